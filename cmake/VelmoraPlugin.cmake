@@ -1,0 +1,72 @@
+# The plug-in: one shared-code target (`Velmora`) that the VST3, LV2 and
+# Standalone wrappers, the tools, the tests and the benchmarks all link.
+
+juce_add_plugin(Velmora
+    PRODUCT_NAME "Velmora"
+    VERSION 0.5.0
+    COMPANY_NAME "${VELMORA_COMPANY_NAME}"
+    COMPANY_WEBSITE "${VELMORA_COMPANY_WEBSITE}"
+    COMPANY_EMAIL "${VELMORA_COMPANY_EMAIL}"
+    PLUGIN_MANUFACTURER_CODE "${VELMORA_MANUFACTURER_CODE}"
+    PLUGIN_CODE "${VELMORA_PLUGIN_CODE}"
+    FORMATS VST3 LV2 Standalone
+    LV2URI "${VELMORA_LV2_URI}"
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES Fx Reverb
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+include(${CMAKE_SOURCE_DIR}/resources/Resources.cmake)
+
+target_sources(Velmora PRIVATE
+    ${CMAKE_SOURCE_DIR}/source/ParameterLayout.cpp
+    ${CMAKE_SOURCE_DIR}/source/PluginProcessor.cpp
+)
+
+target_include_directories(Velmora PUBLIC ${CMAKE_SOURCE_DIR}/source)
+
+target_compile_definitions(Velmora
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        # Tests and tools host the built bundles with the same JUCE build.
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LV2=1
+        JucePlugin_LV2URI="${VELMORA_LV2_URI}"
+        VELMORA_COMPANY_NAME="${VELMORA_COMPANY_NAME}"
+        VELMORA_COMPANY_WEBSITE="${VELMORA_COMPANY_WEBSITE}"
+        VELMORA_COMPANY_EMAIL="${VELMORA_COMPANY_EMAIL}")
+
+target_link_libraries(Velmora
+    PUBLIC
+        VelmoraData
+        velmora_dsp
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_gui_extra
+        FLAC vorbis vorbisenc vorbisfile ogg
+    PUBLIC
+        juce::juce_recommended_config_flags)
+
+target_link_libraries(Velmora PRIVATE juce::juce_recommended_warning_flags)
+if(VELMORA_WERROR)
+    target_compile_options(Velmora PRIVATE -Werror)
+endif()
+
+# Links a tool, test or benchmark against the shared code without compiling
+# JUCE again: the modules' sources stay private to `Velmora`, only their
+# include paths and definitions are copied.
+function(velmora_link_shared_code target)
+    target_link_libraries(${target} PRIVATE Velmora)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Velmora,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Velmora,COMPILE_DEFINITIONS>)
+endfunction()
