@@ -58,9 +58,21 @@ target_link_libraries(Velmora
         juce::juce_recommended_config_flags)
 
 target_link_libraries(Velmora PRIVATE juce::juce_recommended_warning_flags)
+
+# Warnings as errors on our own sources only: JUCE's module sources, compiled
+# into the same target, are not ours to fix.
 if(VELMORA_WERROR)
-    target_compile_options(Velmora PRIVATE -Werror)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL velmora_enable_werror)
 endif()
+
+function(velmora_enable_werror)
+    get_target_property(sources Velmora SOURCES)
+    foreach(source IN LISTS sources)
+        if(source MATCHES "^${CMAKE_SOURCE_DIR}/source/")
+            set_property(SOURCE ${source} TARGET_DIRECTORY Velmora APPEND PROPERTY COMPILE_OPTIONS -Werror)
+        endif()
+    endforeach()
+endfunction()
 
 # Links a tool, test or benchmark against the shared code without compiling
 # JUCE again: the modules' sources stay private to `Velmora`, only their

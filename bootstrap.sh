@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Set-up, build, install and test Velmora on Debian bookworm.
+#   ./bootstrap.sh install   build Release, install for this user, render the demo
+#   ./bootstrap.sh test      build and run the whole test suite through ctest
+set -euo pipefail
+
+cd "$(dirname "$0")"
+top=$(pwd)
+jobs=${VELMORA_JOBS:-$(nproc)}
+
+packages=(
+    cmake ninja-build g++ pkg-config git
+    juce-modules-source lv2-dev libjack-jackd2-dev libasound2-dev
+    libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
+    libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth fonts-open-sans
+)
+
+say() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
+
+install_dependencies() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    say "Installing ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() { # dir, "target ..." (empty: all), extra cmake args...
+    local dir=$1 targets=$2; shift 2
+    say "Building ${targets:-everything} in $dir"
+    cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null
+    # shellcheck disable=SC2086
+    cmake --build "$dir" -j "$jobs" ${targets:+--target $targets}
+}
+
+install_plugin() {
+    local artefacts="$top/build/release/Velmora_artefacts/Release"
+    say "Installing into ~/.vst3, ~/.lv2 and ~/.local/bin"
+    mkdir -p ~/.vst3 ~/.lv2 ~/.local/bin
+    rm -rf ~/.vst3/Velmora.vst3 ~/.lv2/Velmora.lv2
+    cp -r "$artefacts/VST3/Velmora.vst3" ~/.vst3/
+    cp -r "$artefacts/LV2/Velmora.lv2" ~/.lv2/
+    cp "$artefacts/Standalone/Velmora" ~/.local/bin/Velmora
+    local render="$top/build/release/tools/velmora-render"
+    if [ -x "$render" ]; then
+        cp "$render" ~/.local/bin/velmora-render
+        say "Rendering the demo to $top/velmora-demo.wav"
+        (cd "$top" && "$render")
+    fi
+    say "Done: ~/.vst3/Velmora.vst3, ~/.lv2/Velmora.lv2, ~/.local/bin/Velmora"
+}
+
+run_tests() {
+    # Sanitizer builds first; the full Release run comes last so its summary closes the output.
+    configure_and_build "$top/build/tsan" "velmora_core_tests" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=thread \
+        -DVELMORA_BUILD_BENCH=OFF -DVELMORA_WERROR=ON
+    say "Thread sanitizer run"
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+        ctest --test-dir "$top/build/tsan" --output-on-failure --no-tests=error -j "$jobs" -L concurrency
+
+    configure_and_build "$top/build/asan" "" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined \
+        -DVELMORA_BUILD_BENCH=OFF -DVELMORA_WERROR=ON
+    say "Address and undefined-behaviour sanitizer run"
+    ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
+        ctest --test-dir "$top/build/asan" --output-on-failure --no-tests=error -j "$jobs" -LE slow
+
+    configure_and_build "$top/build/release" "" -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON
+    say "Release run"
+    ctest --test-dir "$top/build/release" --output-on-failure --no-tests=error -j "$jobs"
+}
+
+case "${1:-}" in
+    install)
+        install_dependencies
+        configure_and_build "$top/build/release" "" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF
+        install_plugin
+        ;;
+    test)
+        install_dependencies
+        run_tests
+        ;;
+    *)
+        echo "usage: $0 install|test" >&2
+        exit 2
+        ;;
+esac
