@@ -1,0 +1,48 @@
+#include "allpassdelay_f.h"
+
+namespace velmora::dsp
+{
+allpassdelay_f::~allpassdelay_f() { release(); }
+
+void allpassdelay_f::resize (int n)
+{
+    if (n < 1)
+        return;
+
+    auto* fresh = new float[static_cast<std::size_t> (n)]();
+    const int s = size;
+    if (s > 0 && s <= n)
+    {
+        for (int i = 0; i < s; ++i)
+            fresh[n - s + i] = process (0.0f);
+    }
+    else if (s > n)
+    {
+        for (int i = 0; i < s - n; ++i)
+            process (0.0f);
+        for (int i = 0; i < n; ++i)
+            fresh[i] = process (0.0f);
+    }
+
+    delete[] buffer;
+    buffer = fresh;
+    pos = 0;
+    size = n;
+}
+
+void allpassdelay_f::clear() noexcept
+{
+    if (buffer == nullptr)
+        return;
+    zeroFloats (buffer, size);
+    pos = 0;
+}
+
+void allpassdelay_f::release() noexcept
+{
+    delete[] buffer;
+    buffer = nullptr;
+    size = 0;
+    pos = 0;
+}
+}

@@ -1,0 +1,50 @@
+#include "dampedcomb_f.h"
+
+namespace velmora::dsp
+{
+dampedcomb_f::~dampedcomb_f() { release(); }
+
+void dampedcomb_f::resize (int n)
+{
+    if (n < 1)
+        return;
+
+    auto* fresh = new float[static_cast<std::size_t> (n)]();
+    const int s = size;
+    if (s > 0 && s <= n)
+    {
+        for (int i = 0; i < s; ++i)
+            fresh[n - s + i] = process (0.0f);
+    }
+    else if (s > n)
+    {
+        for (int i = 0; i < s - n; ++i)
+            process (0.0f);
+        for (int i = 0; i < n; ++i)
+            fresh[i] = process (0.0f);
+    }
+
+    filterState = 0.0f;
+    pos = 0;
+    size = n;
+    delete[] buffer;
+    buffer = fresh;
+}
+
+void dampedcomb_f::clear() noexcept
+{
+    if (buffer != nullptr)
+        zeroFloats (buffer, size);
+    filterState = 0.0f;
+    pos = 0;
+}
+
+void dampedcomb_f::release() noexcept
+{
+    delete[] buffer;
+    buffer = nullptr;
+    size = 0;
+    pos = 0;
+    filterState = 0.0f;
+}
+}

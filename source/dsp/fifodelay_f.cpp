@@ -1,0 +1,50 @@
+#include "fifodelay_f.h"
+
+#include "Utilities.h"
+
+namespace velmora::dsp
+{
+fifodelay_f::~fifodelay_f() { release(); }
+
+void fifodelay_f::resize (int n)
+{
+    if (n < 1)
+        return;
+
+    auto* fresh = new float[static_cast<std::size_t> (n)]();
+    const int s = size;
+    if (s > 0 && s <= n)
+    {
+        for (int i = 0; i < s; ++i)
+            fresh[n - s + i] = process (0.0f);
+    }
+    else if (s > n)
+    {
+        for (int i = 0; i < s - n; ++i)
+            process (0.0f);
+        for (int i = 0; i < n; ++i)
+            fresh[i] = process (0.0f);
+    }
+
+    delete[] buffer;
+    pos = 0;
+    buffer = fresh;
+    size = n;
+}
+
+void fifodelay_f::clear() noexcept
+{
+    if (buffer == nullptr || size == 0)
+        return;
+    zeroFloats (buffer, size);
+    pos = 0;
+}
+
+void fifodelay_f::release() noexcept
+{
+    delete[] buffer;
+    buffer = nullptr;
+    size = 0;
+    pos = 0;
+}
+}
