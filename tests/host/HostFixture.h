@@ -1,0 +1,90 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// Loads the Velmora bundles built in this tree the way a DAW does: through
+// JUCE's own VST3 and LV2 hosting, never by linking the processor directly.
+// Suites derive from HostFixture and are instantiated over velmoraFormats().
+namespace host
+{
+enum class Format
+{
+    vst3,
+    lv2
+};
+
+inline const char* formatName (Format f) { return f == Format::vst3 ? "VST3" : "LV2"; }
+
+inline juce::File builtVst3Bundle() { return juce::File (VELMORA_VST3_BUNDLE); }
+inline juce::File builtLv2Bundle() { return juce::File (VELMORA_LV2_BUNDLE); }
+
+inline auto velmoraFormats() { return ::testing::Values (Format::vst3, Format::lv2); }
+
+struct FormatParamName
+{
+    std::string operator() (const ::testing::TestParamInfo<Format>& info) const { return formatName (info.param); }
+};
+
+class HostFixture : public ::testing::TestWithParam<Format>
+{
+public:
+    static void SetUpTestSuite()
+    {
+        vst3 = std::make_unique<juce::VST3PluginFormat>();
+        lv2 = std::make_unique<juce::LV2PluginFormat>();
+        // LV2 hosts find bundles by searching directories that hold them.
+        lv2->searchPathsForPlugins (juce::FileSearchPath (builtLv2Bundle().getParentDirectory().getFullPathName()),
+                                    false,
+                                    false);
+    }
+
+    static void TearDownTestSuite()
+    {
+        lv2.reset();
+        vst3.reset();
+    }
+
+protected:
+    static juce::AudioPluginFormat& format (Format f)
+    {
+        return f == Format::vst3 ? static_cast<juce::AudioPluginFormat&> (*vst3) : *lv2;
+    }
+
+    static juce::String fileOrIdentifier (Format f)
+    {
+        return f == Format::vst3 ? builtVst3Bundle().getFullPathName() : juce::String (JucePlugin_LV2URI);
+    }
+
+    // The single class the bundle offers; fails the test if there is not exactly one.
+    static juce::PluginDescription describe (Format f)
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        format (f).findAllTypesForFile (found, fileOrIdentifier (f));
+        EXPECT_EQ (found.size(), 1) << "classes found in " << fileOrIdentifier (f);
+        return found.isEmpty() ? juce::PluginDescription() : *found[0];
+    }
+
+    static std::unique_ptr<juce::AudioPluginInstance> load (Format f, double sampleRate = 48000.0, int blockSize = 512)
+    {
+        juce::String error;
+        auto instance = format (f).createInstanceFromDescription (describe (f), sampleRate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    Format kind() const { return GetParam(); }
+    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0, int blockSize = 512) const
+    {
+        return load (kind(), sampleRate, blockSize);
+    }
+
+    // The fourteen parameters as the host lists them (the VST3 wrapper's bypass comes after them).
+    static constexpr int velmoraParameterCount = 14;
+
+    inline static std::unique_ptr<juce::VST3PluginFormat> vst3;
+    inline static std::unique_ptr<juce::LV2PluginFormat> lv2;
+};
+}
