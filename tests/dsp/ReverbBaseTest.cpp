@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -88,20 +87,18 @@ TEST (ReverbBase, RateAndSizeGuards)
     struct Row
     {
         std::string name;
-        std::function<void (reverbbase_f&)> change;
+        bool setsRate;
+        float value;
         bool accepted;
-        float rate;
-        float size;
     };
-    const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<Row> rows = {
-        { "rate 0", [] (reverbbase_f& r) { r.setSampleRate (0.0f); }, false, 48000.0f, 1.0f },
-        { "rate -44100", [] (reverbbase_f& r) { r.setSampleRate (-44100.0f); }, false, 48000.0f, 1.0f },
-        { "rate NaN", [nan] (reverbbase_f& r) { r.setSampleRate (nan); }, false, 48000.0f, 1.0f },
-        { "rate 96000", [] (reverbbase_f& r) { r.setSampleRate (96000.0f); }, true, 96000.0f, 1.0f },
-        { "size -1", [] (reverbbase_f& r) { r.setSizeFactor (-1.0f); }, false, 48000.0f, 1.0f },
-        { "size 0", [] (reverbbase_f& r) { r.setSizeFactor (0.0f); }, false, 48000.0f, 1.0f },
-        { "size 1.5", [] (reverbbase_f& r) { r.setSizeFactor (1.5f); }, true, 48000.0f, 1.5f },
+        { "rate 0", true, 0.0f, false },
+        { "rate -44100", true, -44100.0f, false },
+        { "rate NaN", true, std::numeric_limits<float>::quiet_NaN(), false },
+        { "rate 96000", true, 96000.0f, true },
+        { "size -1", false, -1.0f, false },
+        { "size 0", false, 0.0f, false },
+        { "size 1.5", false, 1.5f, true },
     };
 
     for (const auto& row : rows)
@@ -111,9 +108,13 @@ TEST (ReverbBase, RateAndSizeGuards)
             SCOPED_TRACE (row.name + (clearOnChange ? ", clearing" : ", keeping"));
             probereverb_f r;
             r.setClearOnRateChange (clearOnChange);
-            row.change (r);
-            EXPECT_EQ (r.getSampleRate(), row.rate);
-            EXPECT_EQ (r.getSizeFactor(), row.size);
+            if (row.setsRate)
+                r.setSampleRate (row.value);
+            else
+                r.setSizeFactor (row.value);
+
+            EXPECT_EQ (r.getSampleRate(), row.accepted && row.setsRate ? row.value : 48000.0f);
+            EXPECT_EQ (r.getSizeFactor(), row.accepted && ! row.setsRate ? row.value : 1.0f);
             EXPECT_EQ (r.rebuilds, row.accepted ? 1 : 0);
             EXPECT_EQ (r.clears, row.accepted && clearOnChange ? 1 : 0);
         }
@@ -130,31 +131,64 @@ TEST (ReverbBase, ScaledRate)
 
 TEST (ReverbBase, GainInvariants)
 {
+    enum class Setter
+    {
+        wet,
+        wetDb,
+        dry,
+        dryDb,
+        width
+    };
+    struct Step
+    {
+        Setter setter;
+        float value;
+    };
     struct Row
     {
         std::string name;
-        std::function<void (reverbbase_f&)> change;
+        std::vector<Step> steps;
         float wet, wetDb, wetSame, wetCross, dry, dryDb;
     };
     const float tol = 1.0e-4f;
     const std::vector<Row> rows = {
-        { "wet 0 stores 2 dB", [] (reverbbase_f& r) { r.setWet (0.0f); }, 0.0f, 2.0f, 0.0f, 0.0f, 1.0f, 0.0f },
-        { "wet -6 dB", [] (reverbbase_f& r) { r.setWetDb (-6.0f); }, 0.50119f, -6.0f, 0.50119f, 0.0f, 1.0f, 0.0f },
-        { "wet 0.5", [] (reverbbase_f& r) { r.setWet (0.5f); }, 0.5f, -6.0206f, 0.5f, 0.0f, 1.0f, 0.0f },
-        { "width 0", [] (reverbbase_f& r) { r.setWidth (0.0f); }, 1.0f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f },
-        { "width -1 swaps", [] (reverbbase_f& r) { r.setWidth (-1.0f); }, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f },
-        { "width 0.2 of wet 0.5", [] (reverbbase_f& r) { r.setWidth (0.2f); r.setWet (0.5f); }, 0.5f, -6.0206f, 0.3f, 0.2f, 1.0f, 0.0f },
-        { "width kept through dB", [] (reverbbase_f& r) { r.setWidth (0.0f); r.setWetDb (-6.0f); }, 0.50119f, -6.0f, 0.25059f, 0.25059f, 1.0f, 0.0f },
-        { "dry 0 stores 2 dB", [] (reverbbase_f& r) { r.setDry (0.0f); }, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 2.0f },
-        { "dry 0.8", [] (reverbbase_f& r) { r.setDry (0.8f); }, 1.0f, 0.0f, 1.0f, 0.0f, 0.8f, -1.9382f },
-        { "dry -6 dB leaves the wet mix", [] (reverbbase_f& r) { r.setWidth (0.0f); r.setDryDb (-6.0f); }, 1.0f, 0.0f, 0.5f, 0.5f, 0.50119f, -6.0f },
+        { "wet 0 stores 2 dB", { { Setter::wet, 0.0f } }, 0.0f, 2.0f, 0.0f, 0.0f, 1.0f, 0.0f },
+        { "wet -6 dB", { { Setter::wetDb, -6.0f } }, 0.50119f, -6.0f, 0.50119f, 0.0f, 1.0f, 0.0f },
+        { "wet 0.5", { { Setter::wet, 0.5f } }, 0.5f, -6.0206f, 0.5f, 0.0f, 1.0f, 0.0f },
+        { "width 0", { { Setter::width, 0.0f } }, 1.0f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f },
+        { "width -1 swaps", { { Setter::width, -1.0f } }, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f },
+        { "width 0.2 of wet 0.5", { { Setter::width, 0.2f }, { Setter::wet, 0.5f } }, 0.5f, -6.0206f, 0.3f, 0.2f, 1.0f, 0.0f },
+        { "width kept through dB", { { Setter::width, 0.0f }, { Setter::wetDb, -6.0f } }, 0.50119f, -6.0f, 0.25059f, 0.25059f, 1.0f, 0.0f },
+        { "dry 0 stores 2 dB", { { Setter::dry, 0.0f } }, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 2.0f },
+        { "dry 0.8", { { Setter::dry, 0.8f } }, 1.0f, 0.0f, 1.0f, 0.0f, 0.8f, -1.9382f },
+        { "dry -6 dB leaves the wet mix", { { Setter::width, 0.0f }, { Setter::dryDb, -6.0f } }, 1.0f, 0.0f, 0.5f, 0.5f, 0.50119f, -6.0f },
     };
 
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
         probereverb_f r;
-        row.change (r);
+        for (const auto& step : row.steps)
+        {
+            switch (step.setter)
+            {
+                case Setter::wet:
+                    r.setWet (step.value);
+                    break;
+                case Setter::wetDb:
+                    r.setWetDb (step.value);
+                    break;
+                case Setter::dry:
+                    r.setDry (step.value);
+                    break;
+                case Setter::dryDb:
+                    r.setDryDb (step.value);
+                    break;
+                case Setter::width:
+                    r.setWidth (step.value);
+                    break;
+            }
+        }
         EXPECT_NEAR (r.getWet(), row.wet, tol);
         EXPECT_NEAR (r.getWetDb(), row.wetDb, tol);
         EXPECT_NEAR (r.wetSame, row.wetSame, tol);
