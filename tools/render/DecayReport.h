@@ -1,0 +1,41 @@
+#pragma once
+
+#include "DecayAnalysis.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace velmora::render
+{
+inline constexpr int reportWidth = 1200;
+inline constexpr int reportHeight = 900;
+
+// The decay of a render's tail: where it starts (after the input's last
+// sound), its Schroeder curve and the RT60 fitted to it.
+struct DecayMeasurement
+{
+    int tailStart = -1; // -1: the input is silent, there is no tail to measure
+    std::vector<double> curveDb;
+    DecayFit fit;
+    double sampleRate = 48000.0;
+};
+
+DecayMeasurement measureDecay (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, double sampleRate);
+
+// What the report shows besides the audio.
+struct ReportText
+{
+    juce::String inputName;
+    juce::String outputName;
+    juce::String selection;     // preset "Large Room" with 1 change
+    juce::String formatSummary; // 48000 Hz, 24-bit, 5.20 s with 2.00 s tail
+    juce::String decaySetting;  // the lateDecay value as the plug-in shows it
+};
+
+// Draws input and output waveforms and the tail's energy decay curve with the
+// measured RT60 into a reportWidth x reportHeight image, encoded as PNG.
+// Runs without a display: JUCE's software renderer and the embedded typeface.
+juce::MemoryBlock drawReportPng (const juce::AudioBuffer<float>& input,
+                                 const juce::AudioBuffer<float>& output,
+                                 const DecayMeasurement& decay,
+                                 const ReportText& text);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <functional>
+
+namespace velmora::render
+{
+// What a --set did: the value the parameter holds afterwards, and whether the
+// request had to be clamped into the range or snapped onto the step grid.
+struct AppliedSetting
+{
+    juce::String parameterId;
+    double requested = 0.0;
+    double applied = 0.0;
+    bool clamped = false;
+    bool snapped = false;
+    juce::String shownValue; // as the plug-in shows it, with its unit: "2.50 s"
+    juce::String rangeText;  // "0.10 to 30.00 s"
+};
+
+// One ReverbAudioProcessor driven the way a plug-in host drives it: bus layout
+// negotiation, prepareToPlay, processBlock in host-sized blocks, parameters
+// moved through the parameter objects with normalised values. Lives on the
+// tool's main thread, which is also the message thread.
+class HostedReverb
+{
+public:
+    HostedReverb();
+
+    ReverbAudioProcessor& getProcessor() noexcept { return processor; }
+
+    // Throws RenderError for an unreadable file or one that holds no Velmora state.
+    void loadState (const juce::File& file);
+    juce::MemoryBlock saveState();
+
+    // By index ("15") or by name, any case ("large room"); returns the preset's name.
+    juce::String selectPreset (const juce::String& nameOrIndex);
+
+    // `valueText` is a number in the parameter's unit, optionally followed by the unit.
+    AppliedSetting applySetting (const juce::String& parameterId, const juce::String& valueText);
+
+    // Negotiates mono or stereo in, stereo out; throws when the processor refuses.
+    void prepare (int numInputChannels, double sampleRate, int blockSize);
+
+    // The tail the processor reports for the current setting, made safe to use
+    // as a length (NaN, negative or endless tails are capped).
+    double getReportedTailSeconds() const;
+
+    // Feeds `input` (then silence) through processBlock until `output` is full.
+    // `progress` is called after every block with the samples done so far.
+    void render (const juce::AudioBuffer<float>& input,
+                 juce::AudioBuffer<float>& output,
+                 const std::function<void (int)>& progress);
+
+    void release();
+
+    juce::String describePresets() const;
+    juce::String describeParameters() const;
+    juce::String describeSelection() const;
+
+private:
+    juce::RangedAudioParameter* findParameter (const juce::String& parameterId) const;
+
+    ReverbAudioProcessor processor;
+    int blockSize = 512;
+    int numInputs = 2;
+    bool prepared = false;
+    int numSettingsApplied = 0;
+};
+}
