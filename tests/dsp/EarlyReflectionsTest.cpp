@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -484,6 +486,23 @@ TEST (EarlyReflections, ClearKeepsOnlyTheOnePoleStates)
     er.clear();
     expectMemorySilent (er);
     EXPECT_EQ (er.highpassL.state, highpassState);
+}
+
+// A NaN reaches the output only through the dry path; the filters drop it from
+// every reflection and cross path.
+TEST (EarlyReflections, NanInputStaysOutOfTheWetPath)
+{
+    earlyreflections_f er;
+    configureWetOnly (er);
+    er.setDry (1.0f);
+    er.setWidth (0.2f);
+    StereoRun run (5000);
+    run.inL[0] = std::numeric_limits<float>::quiet_NaN();
+    run.run (er, 512);
+
+    EXPECT_TRUE (std::isnan (run.outL[0]));
+    EXPECT_TRUE (allZero (&run.outL[1], run.length() - 1));
+    EXPECT_TRUE (allZero (run.outR.data(), run.length()));
 }
 
 TEST (EarlyReflections, ProcessWithoutSamplesWritesNothing)
