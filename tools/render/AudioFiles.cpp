@@ -12,6 +12,9 @@ namespace
     [[noreturn]] void fail (const juce::String& message) { throw RenderError (message.toStdString()); }
 
     juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
+
+    // JUCE names its formats "WAV file", "FLAC file"...
+    juce::String nameOf (const juce::AudioFormat& format) { return format.getFormatName().replace (" file", ""); }
 }
 
 AudioFiles::AudioFiles()
@@ -94,7 +97,7 @@ int AudioFiles::chooseBitDepth (juce::AudioFormat& format, SampleFormat requeste
             if (b == 16 || b == 24 || b == 32)
                 possible.add (b == 32 ? "32f" : juce::String (b));
 
-        fail (format.getFormatName() + " cannot store " + describeBits (bits) + " samples"
+        fail (nameOf (format) + " cannot store " + describeBits (bits) + " samples"
               + (requested == SampleFormat::keep ? juce::String (" as the input has them") : juce::String())
               + "; choose --bits " + possible.joinIntoString (" or "));
     }
@@ -114,12 +117,12 @@ juce::MemoryBlock AudioFiles::encode (juce::AudioFormat& format, const juce::Aud
     if (writer == nullptr)
     {
         delete stream;
-        fail ("the " + format.getFormatName() + " writer refused " + juce::String (sampleRate, 0) + " Hz, "
+        fail ("the " + nameOf (format) + " writer refused " + juce::String (sampleRate, 0) + " Hz, "
               + describeBits (bitsPerSample) + ", " + juce::String (audio.getNumChannels()) + " channels");
     }
 
     if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-        fail ("encoding the output as " + format.getFormatName() + " failed");
+        fail ("encoding the output as " + nameOf (format) + " failed");
 
     writer.reset();
     return encoded;

@@ -12,6 +12,7 @@ namespace
 {
     enum class OptionId
     {
+        output,
         preset,
         set,
         state,
@@ -37,6 +38,7 @@ namespace
     };
 
     constexpr OptionSpec optionSpecs[] = {
+        { "output", 'o', true, OptionId::output },
         { "preset", 'p', true, OptionId::preset },
         { "set", 's', true, OptionId::set },
         { "state", 0, true, OptionId::state },
@@ -115,6 +117,12 @@ namespace
     {
         switch (spec.id)
         {
+            case OptionId::output:
+                if (value.isEmpty())
+                    fail ("--output needs a file name");
+                options.outputPath = value;
+                break;
+
             case OptionId::preset:
                 if (value.trim().isEmpty())
                     fail ("--preset needs a preset name or index");
@@ -266,8 +274,12 @@ RenderOptions parseCommandLine (int argc, char* argv[])
     if (positional.size() > 2)
         fail ("too many arguments: '" + positional[2] + "' (expected INPUT and OUTPUT)");
 
+    if (positional.size() == 2 && options.outputPath.isNotEmpty())
+        fail ("two outputs given: '" + positional[1] + "' and --output '" + options.outputPath + "'");
+
     options.inputPath = positional[0];
-    options.outputPath = positional[1];
+    if (positional.size() == 2)
+        options.outputPath = positional[1];
     return options;
 }
 
@@ -280,9 +292,12 @@ INPUT is a WAV, AIFF or FLAC file, mono or stereo; OUTPUT is always stereo, in t
 format its extension names (.wav, .aif/.aiff, .flac), at the input's sample rate
 and bit depth unless --bits says otherwise. Without OUTPUT the result is written
 next to INPUT as NAME-velmora.EXT. Without INPUT a built-in demo (plucks, a snare,
-a sung vowel) is rendered to velmora-demo.wav in the current directory.
+a sung vowel) is rendered to velmora-demo.wav in the current directory, or to
+the file --output names.
 
 Options:
+  -o, --output FILE         the output file, as an alternative to OUTPUT; the
+                            only way to name the demo's output
   -p, --preset NAME|INDEX   start from a factory preset, by name (any case) or
                             index; see --list-presets
   -s, --set ID=VALUE        set one parameter in its own unit, optionally with
@@ -311,6 +326,8 @@ Settings are applied in this order: --state, then --preset, then each --set.
 Examples:
   velmora-render
       render the demo to velmora-demo.wav with the default preset
+  velmora-render -o large.wav --preset "Large Room" --tail 3
+      render the demo with another preset to large.wav
   velmora-render in.wav out.wav --preset "Large Room"
   velmora-render vocal.flac wet.flac -p 19 --set lateDecay=2.2 --set dryLevel=70
   velmora-render drums.aif out.wav --tail 3 --bits 24 --report drums.png
