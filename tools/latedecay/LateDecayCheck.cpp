@@ -40,7 +40,12 @@ struct Job
 
 struct Options
 {
-    enum class Mode { longReverb, presets, grid } mode = Mode::longReverb;
+    enum class Mode
+    {
+        longReverb,
+        presets,
+        grid
+    } mode = Mode::longReverb;
     double seconds = 100.0;
     double window = 10.0;
     bool uncapped = false;
@@ -146,10 +151,10 @@ int main (int argc, char** argv)
     const unsigned threads = std::max (1u, std::min (std::thread::hardware_concurrency(), 12u));
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back ([&] {
+        pool.emplace_back ([&]
+                           {
             for (size_t j = nextJob++; j < jobs.size(); j = nextJob++)
-                run (jobs[j], o);
-        });
+                run (jobs[j], o); });
     for (auto& t : pool)
         t.join();
 
