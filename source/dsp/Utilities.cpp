@@ -8,7 +8,10 @@ namespace velmora::dsp
 {
 void* alignedAlloc (std::size_t bytes) noexcept
 {
-    // 40 spare bytes hold the 32-byte alignment step and the raw address.
+    // 40 spare bytes hold the 32-byte alignment step and the raw address; a
+    // request that would wrap around with them is refused like any other.
+    if (bytes > SIZE_MAX - 40)
+        return nullptr;
     void* raw = std::malloc (bytes + 40);
     if (raw == nullptr)
         return nullptr;

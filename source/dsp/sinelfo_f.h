@@ -23,7 +23,8 @@ struct sinelfo_f
     // The current sine value, then one step.
     float next() noexcept
     {
-        const float out = y < -1.0f ? -1.0f : (y > 1.0f ? 1.0f : y);
+        // Written so that NaN (left by a renormalisation of a zero vector) gives 0.
+        const float out = y >= -1.0f ? (y <= 1.0f ? y : 1.0f) : (y < -1.0f ? -1.0f : 0.0f);
         const float nx = x * cosStep - y * sinStep;
         const float ny = x * sinStep + y * cosStep;
         x = flushNonNormal (nx);

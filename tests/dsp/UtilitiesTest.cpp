@@ -1,2 +1,125 @@
+#include "dsp/Utilities.h"
+
 #include <gtest/gtest.h>
-TEST (Placeholder, Builds) {}
+
+#include <cstdint>
+#include <limits>
+
+using namespace velmora::dsp;
+
+TEST (FlushNonNormal, PassesNormalsAndZerosOnly)
+{
+    struct Row
+    {
+        const char* name;
+        float in;
+        float expected;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Row rows[] = {
+        { "subnormal", 1.0e-40f, 0.0f },
+        { "negative subnormal", -1.0e-40f, 0.0f },
+        { "smallest subnormal", std::numeric_limits<float>::denorm_min(), 0.0f },
+        { "smallest normal", std::numeric_limits<float>::min(), std::numeric_limits<float>::min() },
+        { "small normal", 1.0e-30f, 1.0e-30f },
+        { "one", 1.0f, 1.0f },
+        { "largest", std::numeric_limits<float>::max(), std::numeric_limits<float>::max() },
+        { "plus infinity", inf, 0.0f },
+        { "minus infinity", -inf, 0.0f },
+        { "NaN", std::numeric_limits<float>::quiet_NaN(), 0.0f },
+        { "zero", 0.0f, 0.0f },
+    };
+    for (const auto& row : rows)
+    {
+        const float out = flushNonNormal (row.in);
+        EXPECT_EQ (out, row.expected) << row.name;
+        EXPECT_FALSE (std::signbit (out) && row.expected == 0.0f) << row.name << ": flushed values are +0";
+    }
+
+    const float negZero = flushNonNormal (-0.0f);
+    EXPECT_EQ (negZero, 0.0f);
+    EXPECT_TRUE (std::signbit (negZero)) << "-0 passes unchanged";
+}
+
+TEST (AlignedAlloc, ResultsAre32ByteAlignedAndUsable)
+{
+    for (std::size_t bytes : { 0u, 1u, 3u, 4u, 31u, 32u, 33u, 100u, 4096u, 131072u })
+    {
+        auto* p = static_cast<unsigned char*> (alignedAlloc (bytes));
+        ASSERT_NE (p, nullptr) << bytes;
+        EXPECT_EQ (reinterpret_cast<std::uintptr_t> (p) % 32, 0u) << bytes;
+        for (std::size_t i = 0; i < bytes; ++i) // the sanitizer build checks the bounds
+            p[i] = static_cast<unsigned char> (i);
+        alignedFree (p);
+    }
+    alignedFree (nullptr);
+}
+
+TEST (AlignedAlloc, RefusesASizeThatWouldWrapAround)
+{
+    EXPECT_EQ (alignedAlloc (std::numeric_limits<std::size_t>::max() - 10), nullptr);
+}
+
+TEST (ZeroFloats, ClearsExactlyCount)
+{
+    float data[8];
+    for (float& x : data)
+        x = 7.0f;
+    zeroFloats (data + 1, 5);
+    const float expected[8] = { 7, 0, 0, 0, 0, 0, 7, 7 };
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (data[i], expected[i]) << i;
+
+    zeroFloats (data, 0);
+    zeroFloats (data, -3);
+    zeroFloats (nullptr, 4);
+    EXPECT_EQ (data[0], 7.0f);
+}
+
+TEST (Primes, DivisorTestAndNextPrime)
+{
+    struct Row
+    {
+        int n;
+        bool prime;
+        int next;
+    };
+    const Row rows[] = {
+        { -5, true, -5 }, // negative odd: the divisor range is empty
+        { -4, false, -3 },
+        { 0, false, 1 },
+        { 1, true, 1 },
+        { 2, true, 2 },
+        { 3, true, 3 },
+        { 4, false, 5 },
+        { 9, false, 11 },
+        { 25, false, 29 },
+        { 48, false, 53 },
+        { 49, false, 53 }, // 7 = trunc(sqrt(49)) is inside the divisor range
+        { 121, false, 127 },
+        { 441, false, 443 },
+        { 7919, true, 7919 },
+        { 32768, false, 32771 },
+        { 1046527, true, 1046527 },
+    };
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ (isPrime (row.n), row.prime) << row.n;
+        EXPECT_EQ (nextPrime (row.n), row.next) << row.n;
+    }
+}
+
+TEST (Decibels, Conversions)
+{
+    EXPECT_EQ (linearToDb (1.0f), 0.0f);
+    EXPECT_EQ (linearToDb (10.0f), 20.0f);
+    EXPECT_NEAR (linearToDb (0.5f), -6.0206f, 1e-4f);
+    const float minusInf = linearToDb (0.0f);
+    EXPECT_TRUE (std::isinf (minusInf) && minusInf < 0.0f);
+
+    EXPECT_NEAR (dbToLinear (-6.0f), 0.501187f, 1e-6f);
+    EXPECT_EQ (dbToLinear (0.0f), 1.0f);
+    EXPECT_EQ (dbToLinear (20.0f), 10.0f);
+    for (float db : { -96.0f, -40.5f, -3.0f, 0.0f, 12.0f })
+        EXPECT_NEAR (linearToDb (dbToLinear (db)), db, 1e-4f) << db;
+}

@@ -1,0 +1,124 @@
+#include "dsp/onepole_f.h"
+
+#include "DspTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using velmora::dsp::onepole_f;
+using velmora::dsp::test::sineGain;
+
+TEST (OnePole, LowpassCoefficientsAndDcGain)
+{
+    onepole_f f;
+    f.setLowpass (16000.0f, 44100.0f);
+    EXPECT_NEAR (f.b1, 0.68502f, 1e-5f);
+    EXPECT_EQ (f.b1, f.b2);
+    EXPECT_NEAR (f.a2, -0.37003f, 1e-5f);
+    // t = tan(pi 16000 / 44100) is recovered from b1 = t / (t + 1).
+    EXPECT_NEAR (f.b1 / (1.0f - f.b1), 2.17477f, 1e-4f);
+
+    float y = 0.0f;
+    for (int n = 0; n < 200; ++n)
+        y = f.process (1.0f);
+    EXPECT_NEAR (y, 1.0f, 1e-6f);
+}
+
+TEST (OnePole, HighpassBlocksDcAndPassesNyquist)
+{
+    onepole_f f;
+    f.setHighpass (4.0f, 48000.0f);
+    float y = 1.0f;
+    for (int n = 0; n < 48000 * 2; ++n)
+        y = f.process (1.0f);
+    EXPECT_NEAR (y, 0.0f, 1e-4f);
+
+    f.clear();
+    float peak = 0.0f;
+    for (int n = 0; n < 1000; ++n)
+        peak = std::abs (f.process (n % 2 == 0 ? 1.0f : -1.0f));
+    EXPECT_NEAR (peak, 1.0f, 1e-3f);
+}
+
+TEST (OnePole, ResponseMatchesTheBilinearDesign)
+{
+    struct Row
+    {
+        const char* name;
+        bool lowpass;
+        float cutoffHz;
+        double testHz;
+        double expected;
+    };
+    constexpr double halfPower = 0.70710678118654752;
+    const Row rows[] = {
+        { "lowpass at cutoff", true, 1000.0f, 1000.0, halfPower },
+        { "lowpass an octave below", true, 2000.0f, 1000.0, 0.0 },
+        { "highpass at cutoff", false, 500.0f, 500.0, halfPower },
+        { "highpass at 4 kHz, 8 kHz tone", false, 4000.0f, 8000.0, 0.0 },
+    };
+    for (const auto& row : rows)
+    {
+        onepole_f f;
+        if (row.lowpass)
+            f.setLowpass (row.cutoffHz, 48000.0f);
+        else
+            f.setHighpass (row.cutoffHz, 48000.0f);
+
+        // Analytic magnitude of the bilinear one-pole: with warped frequencies
+        // wc = tan(pi fc / fs) and w = tan(pi f / fs).
+        const double wc = std::tan (3.14159265358979323846 * row.cutoffHz / 48000.0);
+        const double w = std::tan (3.14159265358979323846 * row.testHz / 48000.0);
+        const double analytic = row.lowpass ? wc / std::sqrt (wc * wc + w * w) : w / std::sqrt (wc * wc + w * w);
+        if (row.expected != 0.0)
+            EXPECT_NEAR (analytic, row.expected, 1e-9) << row.name;
+
+        const double measured = sineGain ([&] (float x)
+                                          { return f.process (x); },
+                                          row.testHz,
+                                          48000.0);
+        EXPECT_NEAR (measured, analytic, 2e-3) << row.name;
+    }
+}
+
+TEST (OnePole, ZeroCutoff)
+{
+    onepole_f lp;
+    lp.setLowpass (0.0f, 48000.0f);
+    EXPECT_EQ (lp.b1, 0.0f);
+    EXPECT_EQ (lp.a2, 1.0f);
+    EXPECT_EQ (lp.process (1.0f), 0.0f);
+
+    onepole_f hp;
+    hp.setHighpass (0.0f, 48000.0f);
+    EXPECT_EQ (hp.b1, 1.0f);
+    EXPECT_EQ (hp.b2, -1.0f);
+    EXPECT_EQ (hp.a2, 1.0f);
+    for (float x : { 0.5f, -1.0f, 2.0f })
+        EXPECT_EQ (hp.process (x), x);
+}
+
+TEST (OnePole, NanInputGivesZeroThenRecovers)
+{
+    onepole_f f;
+    f.setLowpass (2000.0f, 48000.0f);
+    for (int n = 0; n < 100; ++n)
+        f.process (0.5f);
+    EXPECT_EQ (f.process (std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    const float next = f.process (0.5f);
+    EXPECT_TRUE (std::isnormal (next));
+    EXPECT_GT (next, 0.0f);
+}
+
+TEST (OnePole, ClearKeepsCoefficients)
+{
+    onepole_f f;
+    f.setLowpass (1000.0f, 48000.0f);
+    const float b1 = f.b1;
+    f.process (1.0f);
+    f.clear();
+    EXPECT_EQ (f.state, 0.0f);
+    EXPECT_EQ (f.b1, b1);
+    EXPECT_EQ (f.process (1.0f), b1);
+}

@@ -1,0 +1,149 @@
+// Every fixed-line block keeps its history over a resize in the same way: on
+// growth the stored samples come out later by the growth, on a shrink the
+// newest survive. The modulated and nested blocks restart from silence.
+#include "dsp/allpassdelay_f.h"
+#include "dsp/dampedcomb_f.h"
+#include "dsp/fifodelay_f.h"
+#include "dsp/modallpass_f.h"
+#include "dsp/nestedallpass2_f.h"
+#include "dsp/nestedallpass3_f.h"
+
+#include <gtest/gtest.h>
+
+#include <type_traits>
+#include <vector>
+
+using namespace velmora::dsp;
+
+namespace
+{
+struct Row
+{
+    const char* name;
+    int from;
+    int written; // samples 1, 2, ... written before the resize; more than `from` wraps
+    int to;
+};
+
+const Row rows[] = {
+    { "grow, unwrapped", 4, 3, 9 },
+    { "grow, wrapped", 5, 13, 8 },
+    { "grow by one", 6, 6, 7 },
+    { "shrink, wrapped", 9, 20, 4 },
+    { "shrink to one", 5, 7, 1 },
+    { "same length", 6, 10, 6 },
+};
+
+// Outputs expected for zero input after the resize, `to` + 3 of them.
+std::vector<float> expectedAfterResize (const Row& row)
+{
+    std::vector<float> held; // the old line, oldest first
+    for (int age = row.from - 1; age >= 0; --age)
+        held.push_back (age < row.written ? static_cast<float> (row.written - age) : 0.0f);
+
+    std::vector<float> out;
+    if (row.to >= row.from)
+    {
+        out.assign (static_cast<size_t> (row.to - row.from), 0.0f);
+        out.insert (out.end(), held.begin(), held.end());
+    }
+    else
+    {
+        out.assign (held.end() - row.to, held.end());
+    }
+    out.insert (out.end(), 3, 0.0f);
+    return out;
+}
+
+template <typename Block, typename Process>
+void checkCarryOver (const char* blockName, float feedback, Process process)
+{
+    for (const auto& row : rows)
+    {
+        Block block;
+        if constexpr (std::is_same_v<Block, dampedcomb_f>)
+            block.setFeedback (feedback);
+        block.resize (row.from);
+        for (int n = 1; n <= row.written; ++n)
+            process (block, static_cast<float> (n));
+        block.resize (row.to);
+
+        const auto expected = expectedAfterResize (row);
+        std::vector<float> out;
+        for (size_t i = 0; i < expected.size(); ++i)
+            out.push_back (process (block, 0.0f));
+        EXPECT_EQ (out, expected) << blockName << ": " << row.name;
+    }
+}
+}
+
+TEST (ResizeCarryOver, FixedLinesKeepTheirHistory)
+{
+    checkCarryOver<fifodelay_f> ("fifodelay_f", 0.0f, [] (fifodelay_f& d, float x)
+                                 { return d.process (x); });
+    checkCarryOver<allpassdelay_f> ("allpassdelay_f, gain 0", 0.0f, [] (allpassdelay_f& d, float x)
+                                    { return d.process (x); });
+    checkCarryOver<dampedcomb_f> ("dampedcomb_f, feedback 0", 0.0f, [] (dampedcomb_f& d, float x)
+                                  { return d.process (x); });
+    // With feedback 1 the delayed sample is out - in.
+    checkCarryOver<dampedcomb_f> ("dampedcomb_f feed-forward, feedback 1", 1.0f, [] (dampedcomb_f& d, float x)
+                                  { return d.processFeedForward (x) - x; });
+}
+
+TEST (ResizeCarryOver, AllpassCarriesScaledValuesOnShrink)
+{
+    allpassdelay_f ap;
+    ap.setGain (0.5f);
+    ap.resize (4);
+    for (int i = 0; i < 4; ++i)
+        ap.buffer[i] = static_cast<float> (i + 1);
+    ap.pos = 1; // oldest is buffer[1]
+    ap.resize (2);
+    // The two newest, buffer[3] = 4 then buffer[0] = 1, scaled by 1 - g^2.
+    EXPECT_EQ (ap.buffer[0], 3.0f);
+    EXPECT_EQ (ap.buffer[1], 0.75f);
+}
+
+TEST (ResizeCarryOver, ModulatedAndNestedBlocksRestartSilent)
+{
+    auto silentAfter = [] (auto&& process, int count)
+    {
+        for (int n = 0; n < count; ++n)
+            if (process (0.0f) != 0.0f)
+                return false;
+        return true;
+    };
+
+    modallpass_f mod;
+    mod.setGain (0.5f);
+    mod.resize (30, 5);
+    for (int n = 0; n < 50; ++n)
+        mod.process (1.0f, 0.1f);
+    mod.resize (40, 6);
+    EXPECT_TRUE (silentAfter ([&] (float x)
+                              { return mod.process (x, 0.1f); },
+                              200));
+    EXPECT_EQ (mod.gain, 0.5f);
+
+    nestedallpass2_f n2;
+    n2.setG1 (0.5f);
+    n2.setG2 (0.5f);
+    n2.resize (7, 9);
+    for (int n = 0; n < 50; ++n)
+        n2.process (1.0f);
+    n2.resize (5, 3);
+    EXPECT_TRUE (silentAfter ([&] (float x)
+                              { return n2.process (x); },
+                              200));
+
+    nestedallpass3_f n3;
+    n3.setG1 (0.5f);
+    n3.setG3 (0.5f);
+    n3.resize (7, 2, 9, 4);
+    for (int n = 0; n < 50; ++n)
+        n3.process (1.0f, 0.4f);
+    n3.resize (11, 3, 2, 6);
+    EXPECT_TRUE (silentAfter ([&] (float x)
+                              { return n3.process (x, 0.4f); },
+                              200));
+}
