@@ -24,6 +24,7 @@ include(${CMAKE_SOURCE_DIR}/resources/Resources.cmake)
 target_sources(Velmora PRIVATE
     ${CMAKE_SOURCE_DIR}/source/ParameterLayout.cpp
     ${CMAKE_SOURCE_DIR}/source/PluginProcessor.cpp
+    ${CMAKE_SOURCE_DIR}/source/ReverbEngine.cpp
     ${CMAKE_SOURCE_DIR}/source/gui/CustomLookAndFeel.cpp
 )
 

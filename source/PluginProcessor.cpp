@@ -16,9 +16,21 @@ ReverbAudioProcessor::~ReverbAudioProcessor()
         parameters.removeParameterListener (id, this);
 }
 
-void ReverbAudioProcessor::prepareToPlay (double, int) {}
+// The engine slices blocks itself, so the host's block size is not needed.
+void ReverbAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    engine.setSampleRate ((float) sampleRate);
+}
 
-void ReverbAudioProcessor::releaseResources() {}
+void ReverbAudioProcessor::releaseResources()
+{
+    engine.clear();
+}
+
+double ReverbAudioProcessor::getTailLengthSeconds() const
+{
+    return engine.getTailLengthSeconds();
+}
 
 bool ReverbAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -34,8 +46,18 @@ void ReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const auto numIns = getTotalNumInputChannels();
     const auto numOuts = getTotalNumOutputChannels();
 
-    if (numIns == 1 && numOuts == 2)
-        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+    // Routed by the bus layout, not by the buffer's channel count; in place.
+    if (numIns == 2 && numOuts == 2)
+    {
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getWritePointer (1);
+        engine.process (left, right, left, right, buffer.getNumSamples());
+    }
+    else if (numIns == 1 && numOuts == 2)
+    {
+        auto* mono = buffer.getWritePointer (0);
+        engine.process (mono, mono, mono, buffer.getWritePointer (1), buffer.getNumSamples());
+    }
 }
 
 juce::AudioProcessorEditor* ReverbAudioProcessor::createEditor()
@@ -47,7 +69,43 @@ void ReverbAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
 
 void ReverbAudioProcessor::setStateInformation (const void*, int) {}
 
-void ReverbAudioProcessor::parameterChanged (const juce::String&, float) {}
+// Any thread; the engine setters only post the value for the audio thread.
+void ReverbAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    using Setter = void (ReverbEngine::*) (float) noexcept;
+    struct Route
+    {
+        const char* id;
+        Setter setter;
+    };
+
+    static constexpr Route routes[] = {
+        { ParameterIds::dryLevel, &ReverbEngine::setDryLevel },
+        { ParameterIds::earlyLevel, &ReverbEngine::setEarlyLevel },
+        { ParameterIds::earlySendLevel, &ReverbEngine::setEarlySendLevel },
+        { ParameterIds::lateLevel, &ReverbEngine::setLateLevel },
+        { ParameterIds::earlyDamping, &ReverbEngine::setEarlyDamping },
+        { ParameterIds::earlyRoomSize, &ReverbEngine::setEarlyRoomSize },
+        { ParameterIds::lateDamping, &ReverbEngine::setLateDamping },
+        { ParameterIds::lateDiffusion, &ReverbEngine::setLateDiffusion },
+        { ParameterIds::latePredelay, &ReverbEngine::setLatePredelay },
+        { ParameterIds::lateRoomSize, &ReverbEngine::setLateRoomSize },
+        { ParameterIds::lateDecay, &ReverbEngine::setLateDecay },
+        { ParameterIds::lateSpin, &ReverbEngine::setLateSpin },
+        { ParameterIds::lateWander, &ReverbEngine::setLateWander },
+        { ParameterIds::stereoWidth, &ReverbEngine::setStereoWidth },
+    };
+
+    // Exact, case-sensitive; unknown IDs change nothing.
+    for (const auto& route : routes)
+    {
+        if (parameterID == route.id)
+        {
+            (engine.*route.setter) (newValue);
+            return;
+        }
+    }
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "ParameterIds.h"
+#include "ReverbEngine.h"
 
 // The object the host instantiates: owns the parameters, the undo history and
 // the application tree, and hands each audio block on.
@@ -28,7 +29,7 @@ public:
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
+    double getTailLengthSeconds() const override;
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -44,11 +45,14 @@ public:
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
     juce::ValueTree& getApplicationTree() noexcept { return applicationTree; }
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
+    // The audio thread's engine; tests read its reverberators between blocks.
+    ReverbEngine& getEngine() noexcept { return engine; }
 
 private:
     juce::UndoManager undoManager;
     juce::ValueTree applicationTree { "application" };
     juce::AudioProcessorValueTreeState parameters;
+    ReverbEngine engine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbAudioProcessor)
 };
