@@ -148,6 +148,10 @@ protected:
             const int status = ::pclose (pipe);
             result.status = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
         }
+
+        // Debug builds of JUCE announce their version on stderr before main runs.
+        if (result.output.rfind ("JUCE v", 0) == 0)
+            result.output.erase (0, result.output.find ('\n') + 1);
         return result;
     }
 

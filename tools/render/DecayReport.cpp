@@ -113,8 +113,11 @@ namespace
 
             for (int column = 0; column < columns; ++column)
             {
-                const int from = (int) ((juce::int64) column * timelineSamples / columns);
-                const int to = std::min (length, (int) ((juce::int64) (column + 1) * timelineSamples / columns));
+                // Each column also spans the step from the previous sample, so a zoomed-in
+                // waveform (fewer samples than columns) is drawn joined up, not as dots.
+                const int first = (int) ((juce::int64) column * timelineSamples / columns);
+                const int to = std::min (length, std::max (first + 1, (int) ((juce::int64) (column + 1) * timelineSamples / columns)));
+                const int from = std::max (0, first - 1);
                 if (from >= to)
                     continue;
 
