@@ -94,8 +94,8 @@ TEST (DecayAnalysis, TailStartsAfterTheLastSoundOfTheInput)
 {
     std::vector<float> left (1000, 0.0f), right (1000, 0.0f);
     left[10] = 1.0f;
-    right[400] = 0.01f;   // -40 dB: still sound
-    left[700] = 0.0001f;  // -80 dB: below the threshold
+    right[400] = 0.01f; // -40 dB: still sound
+    left[700] = 0.0001f; // -80 dB: below the threshold
 
     EXPECT_EQ (findTailStart ({ left.data(), right.data() }, 1000), 401);
     EXPECT_EQ (findTailStart ({ left.data() }, 1000), 11);

@@ -79,9 +79,15 @@ int AudioFiles::chooseBitDepth (juce::AudioFormat& format, SampleFormat requeste
     int bits = 24;
     switch (requested)
     {
-        case SampleFormat::int16: bits = 16; break;
-        case SampleFormat::int24: bits = 24; break;
-        case SampleFormat::float32: bits = 32; break;
+        case SampleFormat::int16:
+            bits = 16;
+            break;
+        case SampleFormat::int24:
+            bits = 24;
+            break;
+        case SampleFormat::float32:
+            bits = 32;
+            break;
         case SampleFormat::keep:
             // A 32-bit integer input has no integer counterpart among the writers: it becomes float.
             if (input != nullptr)

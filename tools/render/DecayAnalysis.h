@@ -22,10 +22,10 @@ std::vector<double> schroederDecayDb (const std::vector<const float*>& channels,
 struct DecayFit
 {
     bool valid = false;
-    std::string method;          // "T30" or, when the curve stops short of -35 dB, "T20"
+    std::string method; // "T30" or, when the curve stops short of -35 dB, "T20"
     double rt60Seconds = 0.0;
     double slopeDbPerSecond = 0.0;
-    double interceptDb = 0.0;    // the fitted line at the curve's first sample
+    double interceptDb = 0.0; // the fitted line at the curve's first sample
     double fitStartSeconds = 0.0;
     double fitEndSeconds = 0.0;
 };

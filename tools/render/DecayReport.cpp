@@ -73,8 +73,7 @@ namespace
             g.setColour (midGrey.withAlpha (0.6f));
             g.drawVerticalLine ((int) x, plot.getY(), plot.getBottom());
             g.setColour (lightGrey);
-            g.drawText (secondsText (t, step), juce::Rectangle<float> (x - 40.0f, plot.getBottom() + 4.0f, 80.0f, 18.0f),
-                        juce::Justification::centred);
+            g.drawText (secondsText (t, step), juce::Rectangle<float> (x - 40.0f, plot.getBottom() + 4.0f, 80.0f, 18.0f), juce::Justification::centred);
         }
     }
 
@@ -160,8 +159,7 @@ namespace
             g.setColour (midGrey.withAlpha (0.6f));
             g.drawHorizontalLine ((int) y, plot.getX(), plot.getRight());
             g.setColour (lightGrey);
-            g.drawText (juce::String ((int) db) + " dB", juce::Rectangle<float> (plot.getX() - 62.0f, y - 9.0f, 54.0f, 18.0f),
-                        juce::Justification::centredRight);
+            g.drawText (juce::String ((int) db) + " dB", juce::Rectangle<float> (plot.getX() - 62.0f, y - 9.0f, 54.0f, 18.0f), juce::Justification::centredRight);
         }
 
         const int length = (int) decay.curveDb.size();
@@ -210,10 +208,10 @@ namespace
                 const double endSeconds = std::min (duration, (floorDb - fit.interceptDb) / fit.slopeDbPerSecond);
                 const float dashes[] = { 8.0f, 5.0f };
                 g.setColour (white);
-                g.drawDashedLine (juce::Line<float> (plot.getX(), yFor (fit.interceptDb),
-                                                     plot.getX() + plot.getWidth() * (float) (endSeconds / duration),
-                                                     yFor (fit.interceptDb + fit.slopeDbPerSecond * endSeconds)),
-                                  dashes, 2, 1.5f);
+                g.drawDashedLine (juce::Line<float> (plot.getX(), yFor (fit.interceptDb), plot.getX() + plot.getWidth() * (float) (endSeconds / duration), yFor (fit.interceptDb + fit.slopeDbPerSecond * endSeconds)),
+                                  dashes,
+                                  2,
+                                  1.5f);
 
                 headline = "RT60 " + juce::String (fit.rt60Seconds, fit.rt60Seconds < 10.0 ? 2 : 1) + " s";
                 detail = fit.method + ": line fitted from -5 to " + (fit.method == "T30" ? "-35" : "-25")
@@ -284,7 +282,9 @@ juce::MemoryBlock drawReportPng (const juce::AudioBuffer<float>& input,
         g.setColour (lightGrey);
         g.setFont (fonts.withHeight (16.0f));
         g.drawText (text.inputName + "  >  " + text.outputName + "     " + text.selection + "     " + text.formatSummary,
-                    header, juce::Justification::centredLeft, true);
+                    header,
+                    juce::Justification::centredLeft,
+                    true);
 
         const int timeline = output.getNumSamples();
         const double duration = (double) timeline / decay.sampleRate;

@@ -26,9 +26,9 @@ struct ReportText
 {
     juce::String inputName;
     juce::String outputName;
-    juce::String selection;     // preset "Large Room" with 1 change
+    juce::String selection; // preset "Large Room" with 1 change
     juce::String formatSummary; // 48000 Hz, 24-bit, 5.20 s with 2.00 s tail
-    juce::String decaySetting;  // the lateDecay value as the plug-in shows it
+    juce::String decaySetting; // the lateDecay value as the plug-in shows it
 };
 
 // Draws input and output waveforms and the tail's energy decay curve with the

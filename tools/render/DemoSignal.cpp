@@ -121,20 +121,20 @@ namespace
         }
     }
 
-// Scales one part of the demo to its own peak level before mixing it in, so
-// quiet plucks and a loud vowel end up at levels that sound balanced.
-void mixAtPeak (std::vector<float>& out, const std::vector<float>& part, float peak)
-{
-    float partPeak = 0.0f;
-    for (auto s : part)
-        partPeak = std::max (partPeak, std::abs (s));
-    if (partPeak <= 0.0f)
-        return;
+    // Scales one part of the demo to its own peak level before mixing it in, so
+    // quiet plucks and a loud vowel end up at levels that sound balanced.
+    void mixAtPeak (std::vector<float>& out, const std::vector<float>& part, float peak)
+    {
+        float partPeak = 0.0f;
+        for (auto s : part)
+            partPeak = std::max (partPeak, std::abs (s));
+        if (partPeak <= 0.0f)
+            return;
 
-    const float gain = peak / partPeak;
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] += gain * part[i];
-}
+        const float gain = peak / partPeak;
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] += gain * part[i];
+    }
 }
 
 DemoSignal makeDemoSignal (double sampleRate)

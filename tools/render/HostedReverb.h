@@ -16,7 +16,7 @@ struct AppliedSetting
     bool clamped = false;
     bool snapped = false;
     juce::String shownValue; // as the plug-in shows it, with its unit: "2.50 s"
-    juce::String rangeText;  // "0.10 to 30.00 s"
+    juce::String rangeText; // "0.10 to 30.00 s"
 };
 
 // One ReverbAudioProcessor driven the way a plug-in host drives it: bus layout

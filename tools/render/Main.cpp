@@ -120,7 +120,8 @@ namespace
         output.clear();
 
         ProgressBar progress (! options.quiet, totalSamples, input.sampleRate);
-        host.render (input.samples, output, [&progress] (int done) { progress.update (done); });
+        host.render (input.samples, output, [&progress] (int done)
+                     { progress.update (done); });
         progress.finish();
         const double speed = progress.getSpeed();
 
@@ -153,11 +154,7 @@ namespace
         host.release();
         outputs.commit();
 
-        say (options, "velmora-render: " + juce::String (isDemo ? "built-in demo" : inputFile.getFileName()) + " -> "
-                          + outputFile.getFullPathName() + " (" + juce::String (input.sampleRate, 0) + " Hz, "
-                          + AudioFiles::describeBits (bits) + ", " + juce::String ((double) totalSamples / input.sampleRate, 2)
-                          + " s incl. " + juce::String (tailSeconds, 2) + " s tail, " + host.describeSelection() + ", "
-                          + juce::String (speed, 1) + "x real time)");
+        say (options, "velmora-render: " + juce::String (isDemo ? "built-in demo" : inputFile.getFileName()) + " -> " + outputFile.getFullPathName() + " (" + juce::String (input.sampleRate, 0) + " Hz, " + AudioFiles::describeBits (bits) + ", " + juce::String ((double) totalSamples / input.sampleRate, 2) + " s incl. " + juce::String (tailSeconds, 2) + " s tail, " + host.describeSelection() + ", " + juce::String (speed, 1) + "x real time)");
         if (saveStateFile != juce::File())
             say (options, "velmora-render: state saved to " + saveStateFile.getFullPathName());
         if (reportFile != juce::File())

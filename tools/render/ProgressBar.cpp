@@ -24,10 +24,7 @@ namespace
 }
 
 ProgressBar::ProgressBar (bool allowed, int totalSamples, double rate)
-    : enabled (allowed && ::isatty (STDERR_FILENO) != 0),
-      total (juce::jmax (1, totalSamples)),
-      sampleRate (rate),
-      startTicks (juce::Time::getHighResolutionTicks())
+    : enabled (allowed && ::isatty (STDERR_FILENO) != 0), total (juce::jmax (1, totalSamples)), sampleRate (rate), startTicks (juce::Time::getHighResolutionTicks())
 {
 }
 

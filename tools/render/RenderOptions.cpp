@@ -204,11 +204,21 @@ namespace
                 break;
             }
 
-            case OptionId::quiet: options.quiet = true; break;
-            case OptionId::help: options.showHelp = true; break;
-            case OptionId::version: options.showVersion = true; break;
-            case OptionId::listPresets: options.listPresets = true; break;
-            case OptionId::listParameters: options.listParameters = true; break;
+            case OptionId::quiet:
+                options.quiet = true;
+                break;
+            case OptionId::help:
+                options.showHelp = true;
+                break;
+            case OptionId::version:
+                options.showVersion = true;
+                break;
+            case OptionId::listPresets:
+                options.listPresets = true;
+                break;
+            case OptionId::listParameters:
+                options.listParameters = true;
+                break;
         }
     }
 }

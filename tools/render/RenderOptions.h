@@ -21,7 +21,7 @@ enum class SampleFormat
 // the plug-in (parameter ids, preset names) or the file system.
 struct RenderOptions
 {
-    juce::String inputPath;  // empty: render the built-in demo
+    juce::String inputPath; // empty: render the built-in demo
     juce::String outputPath; // empty: derived from the input, or the demo's file name
     std::optional<juce::String> preset;
     std::vector<std::pair<juce::String, juce::String>> settings; // --set id=value, in order
