@@ -30,6 +30,7 @@ latereverb_f::latereverb_f()
     setInputDiffusion (inputDiffusion);
     applyCrossDiffusion();
     designLoopAllpasses();
+    setNoiseToCoefficient (noiseToCoefficient);
 }
 
 latereverb_f::~latereverb_f()

@@ -6,6 +6,8 @@
 #include "modallpass_f.h"
 #include "tankreverb_f.h"
 
+#include <cmath>
+
 namespace velmora::dsp
 {
 // The late reverberator the engine owns: the tank with a noise-modulated input
@@ -34,7 +36,13 @@ public:
     float getCrossDiffusion() const noexcept { return crossDiffusion; }
     void setCrossFeed (float gain) noexcept { crossFeed = gain; }
     void setNoiseToModulation (float gain) noexcept { noiseToModulation = gain; }
-    void setNoiseToCoefficient (float gain) noexcept { noiseToCoefficient = gain; }
+    void setNoiseToCoefficient (float gain) noexcept
+    {
+        noiseToCoefficient = gain;
+        // The noise lies in [-1, 1]: the jitter never exceeds |gain|.
+        coefficientJitter = std::abs (gain);
+        updateLowBoostShare();
+    }
     void setLoopAllpass (float centreHz, float bandwidthOctaves);
 
     float inputDiffusion = 0.78f;

@@ -243,14 +243,33 @@ void tankreverb_f::updateDecayGains()
     updateLowBoostShare();
 }
 
+// A decaying all-pass (d X - g) / (1 - g X) around an inner path X with
+// |X| <= inner peaks at (d inner + |g|) / (1 + |g| inner).
+float tankreverb_f::allpassPeakGain() const noexcept
+{
+    auto peak = [] (float d, float g, float inner)
+    {
+        const float a = std::abs (g);
+        return (d * inner + a) / (1.0f + a * inner);
+    };
+    // Both halves share every coefficient and decay, so the left one stands for both.
+    const float first = peak (tankAllpassL1.decay, std::abs (loopDiffusion1) + coefficientJitter, 1.0f);
+    const float second = peak (tankAllpassL2.decay, std::abs (loopDiffusion2) + coefficientJitter, 1.0f);
+    const float two = peak (nested2L.d2, nested2L.g2, peak (nested2L.d1, nested2L.g1, 1.0f));
+    const float three = peak (nested3L.d3, nested3L.g3, peak (nested3L.d2, nested3L.g2, peak (nested3L.d1, nested3L.g1, 1.0f)));
+    return first * second * two * three;
+}
+
+// Each half's gain is at most (1 + share) x loopGain x allpassPeakGain (the
+// low-boost and damping low-passes do not exceed unity). Where lowBoostAmount
+// would lift that past 1 the share is cut to exactly 1; below it nothing changes.
 void tankreverb_f::updateLowBoostShare() noexcept
 {
-    // Below DC gain 1 of (1 + share) x loopGain the all-pass decay gains keep
-    // every frequency decaying; the cut applies only above it.
     lowBoostShare = lowBoostAmount;
-    if (lowBoostAmount > 0.0f && (1.0f + lowBoostAmount) * loopGain > 1.0f)
+    const float rest = loopGain * allpassPeakGain();
+    if (lowBoostAmount > 0.0f && (1.0f + lowBoostAmount) * rest > 1.0f)
     {
-        const float limit = 1.0f / loopGain - 1.0f;
+        const float limit = 1.0f / rest - 1.0f;
         lowBoostShare = limit > 0.0f ? limit : 0.0f;
     }
 }
@@ -349,6 +368,7 @@ void tankreverb_f::setLoopDiffusion1 (float coefficient)
     loopDiffusion1 = coefficient;
     tankAllpassL1.setGain (coefficient);
     tankAllpassR1.setGain (coefficient);
+    updateLowBoostShare();
 }
 
 void tankreverb_f::setLoopDiffusion2 (float coefficient)
@@ -356,6 +376,7 @@ void tankreverb_f::setLoopDiffusion2 (float coefficient)
     loopDiffusion2 = coefficient;
     tankAllpassL2.setGain (coefficient);
     tankAllpassR2.setGain (coefficient);
+    updateLowBoostShare();
 }
 
 void tankreverb_f::setNestedDiffusion1 (float coefficient)
@@ -367,6 +388,7 @@ void tankreverb_f::setNestedDiffusion1 (float coefficient)
     nested3L.setG2 (coefficient);
     nested3R.setG1 (coefficient);
     nested3R.setG2 (coefficient);
+    updateLowBoostShare();
 }
 
 void tankreverb_f::setNestedDiffusion2 (float coefficient)
@@ -376,6 +398,7 @@ void tankreverb_f::setNestedDiffusion2 (float coefficient)
     nested2R.setG2 (coefficient);
     nested3L.setG3 (coefficient);
     nested3R.setG3 (coefficient);
+    updateLowBoostShare();
 }
 
 void tankreverb_f::setModulationRate (float hz)

@@ -129,11 +129,13 @@ public:
     float lowBoostBandwidth = 2.0f;
     float lowBoostAmount = 0.1f;
     float loopGain = 0.0f;
-    // The share of the low boost actually fed back: lowBoostAmount, unless
-    // (1 + lowBoostAmount) x loopGain would exceed 1, where the tail would stop
-    // decaying at low frequencies and grow without bound; there it is cut to
-    // 1 / loopGain - 1.
+    // The share of the low boost actually fed back: lowBoostAmount, unless the
+    // boost would lift the loop above unity gain, where the tail would stop
+    // decaying at low frequencies and grow without bound (updateLowBoostShare).
     float lowBoostShare = 0.1f;
+    // Largest deviation of the tank all-pass coefficients from their base
+    // values while processing; the late reverberator's noise jitter sets it.
+    float coefficientJitter = 0.0f;
 
     dcblocker_f dcCutL;
     dcblocker_f dcCutR;
@@ -179,6 +181,8 @@ protected:
             line.pos = 0;
     }
 
+    // Peak gain, over all frequencies, of the decaying all-passes of one half.
+    float allpassPeakGain() const noexcept;
     void updateLowBoostShare() noexcept;
     void designOutputFilters();
     void designLowBoostFilters();

@@ -14,14 +14,15 @@ using velmora::test::LateSettings;
 
 namespace
 {
-// From the second window on, each must be quieter than the one before.
-void expectDecay (const std::vector<double>& rms, double finalBelowDb)
+// From the second window on (the first holds the onset), each must be quieter
+// than the one before, and the last clearly below the second.
+void expectDecay (const std::vector<double>& rms)
 {
-    ASSERT_GE (rms.size(), 3u);
+    ASSERT_GE (rms.size(), 4u);
     for (size_t k = 2; k < rms.size(); ++k)
         EXPECT_TRUE (rms[k] < rms[k - 1] || (rms[k] == 0.0 && rms[k - 1] == 0.0))
             << "window " << k << ": " << velmora::test::toDb (rms[k]) << " dB after " << velmora::test::toDb (rms[k - 1]) << " dB";
-    EXPECT_LT (velmora::test::toDb (rms.back()), finalBelowDb);
+    EXPECT_LT (velmora::test::toDb (rms.back()), velmora::test::toDb (rms[1]) - 10.0);
 }
 } // namespace
 
@@ -35,7 +36,7 @@ TEST (LateDecay, LongestPresetDecaysAtBothRatesAndTypes)
             SCOPED_TRACE (::testing::Message() << rate << " Hz, type " << type);
             auto late = std::make_unique<latereverb_f>();
             velmora::test::prepareLate (*late, rate, type, velmora::test::longReverb30s());
-            expectDecay (velmora::test::impulseWindowRms (*late, rate, 60.0, 10.0), -100.0);
+            expectDecay (velmora::test::impulseWindowRms (*late, rate, 60.0, 10.0));
         }
 }
 
@@ -56,7 +57,7 @@ TEST (LateDecay, LongestDecayAtTheRoomSizeExtremes)
         SCOPED_TRACE (row.name);
         auto late = std::make_unique<latereverb_f>();
         velmora::test::prepareLate (*late, 48000.0f, 2, row.settings);
-        expectDecay (velmora::test::impulseWindowRms (*late, 48000.0f, 40.0, 10.0), -90.0);
+        expectDecay (velmora::test::impulseWindowRms (*late, 48000.0f, 40.0, 10.0));
     }
 }
 

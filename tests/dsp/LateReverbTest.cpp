@@ -334,7 +334,24 @@ TEST (LateReverb, NonFiniteInputWithDryPathNeverLeaves)
     EXPECT_GT (energy (out, 18000), 1e-3);
 }
 
-// The low boost is cut only where (1 + amount) x loopGain would pass 1.
+namespace
+{
+// Peak gain of one half's decaying all-passes over all frequencies, in double:
+// a decaying all-pass (d X - g) / (1 - g X) with |X| <= inner peaks at
+// (d inner + |g|) / (1 + |g| inner).
+double halfPeakGain (const latereverb_f& r, double jitter)
+{
+    auto peak = [] (double d, double g, double inner)
+    { return (d * inner + std::abs (g)) / (1.0 + std::abs (g) * inner); };
+    return peak (r.tankAllpassL1.decay, std::abs (r.tankAllpassL1.gainBase) + jitter, 1.0)
+           * peak (r.tankAllpassL2.decay, std::abs (r.tankAllpassL2.gainBase) + jitter, 1.0)
+           * peak (r.nested2L.d2, r.nested2L.g2, peak (r.nested2L.d1, r.nested2L.g1, 1.0))
+           * peak (r.nested3L.d3, r.nested3L.g3, peak (r.nested3L.d2, r.nested3L.g2, peak (r.nested3L.d1, r.nested3L.g1, 1.0)));
+}
+} // namespace
+
+// The low boost is cut only where it would lift a half's peak gain above 1,
+// and there exactly to 1.
 TEST (LateReverb, LowBoostShareIsCutOnlyAboveUnityLoopGain)
 {
     struct Row
@@ -348,7 +365,9 @@ TEST (LateReverb, LowBoostShareIsCutOnlyAboveUnityLoopGain)
         { "Long Reverb (30s)", 30.0f, 25.0f, true },
         { "Long Reverb (12s)", 12.0f, 25.0f, false },
         { "30 s at the largest room", 30.0f, 100.0f, false },
+        { "30 s at the smallest room", 30.0f, 0.0f, true },
         { "15 s at the smallest room", 15.0f, 0.0f, true },
+        { "8 s at the smallest room, just below", 8.0f, 0.0f, false },
         { "6 s at the smallest room", 6.0f, 0.0f, false },
     };
     for (const auto& row : rows)
@@ -359,23 +378,32 @@ TEST (LateReverb, LowBoostShareIsCutOnlyAboveUnityLoopGain)
         late.setSampleRate (48000.0f);
         late.setDecayTime (row.decay);
         late.setSizeFactor (velmora::test::roomSizeFactor (row.roomSizePercent));
-        const float g = late.getLoopGain();
         EXPECT_EQ (late.getLowBoostAmount(), 0.1f);
+
+        const double rest = static_cast<double> (late.getLoopGain()) * halfPeakGain (late, 0.06);
+        EXPECT_EQ (1.1 * rest > 1.0, row.cut);
         if (row.cut)
         {
-            EXPECT_GT ((1.0f + 0.1f) * g, 1.0f);
-            EXPECT_EQ (late.lowBoostShare, 1.0f / g - 1.0f);
-            EXPECT_LE ((1.0f + late.lowBoostShare) * g, 1.0f + 1e-6f);
+            EXPECT_GT (late.lowBoostShare, 0.0f);
+            EXPECT_LT (late.lowBoostShare, 0.1f);
+            EXPECT_NEAR ((1.0 + static_cast<double> (late.lowBoostShare)) * rest, 1.0, 1e-5);
         }
         else
         {
             EXPECT_EQ (late.lowBoostShare, 0.1f);
         }
 
-        // A later amount or decay change recomputes the share from the stored amount.
-        late.setLowBoostAmount (0.05f);
-        EXPECT_EQ (late.lowBoostShare, ((1.0f + 0.05f) * g > 1.0f) ? 1.0f / g - 1.0f : 0.05f);
+        // Without coefficient jitter the bound is lower and the cut smaller.
+        const float withJitter = late.lowBoostShare;
+        late.setNoiseToCoefficient (0.0f);
+        EXPECT_GE (late.lowBoostShare, withJitter);
+        late.setNoiseToCoefficient (0.06f);
+
+        // Later changes recompute the share from the stored amount.
+        late.setLowBoostAmount (0.0f);
+        EXPECT_EQ (late.lowBoostShare, 0.0f);
         late.setLowBoostAmount (0.1f);
+        EXPECT_EQ (late.lowBoostShare, withJitter);
         late.setDecayTime (1.0f);
         EXPECT_EQ (late.lowBoostShare, 0.1f);
     }
