@@ -1,3 +1,4 @@
+#include "CountingNew.h"
 #include "GoldenRender.h"
 #include "LateReverbSetup.h"
 
@@ -415,6 +416,44 @@ TEST (LateReverb, LowBoostShareIsCutOnlyAboveUnityLoopGain)
         velmora::test::prepareLate (late, 44100.0f, 2, s);
         const bool expectCut = std::string (s.name) == "Long Reverb (30s)";
         EXPECT_EQ (late.lowBoostShare != 0.1f, expectCut) << s.name;
+    }
+}
+
+TEST (LateReverb, BlockSizeDoesNotChangeTheOutput)
+{
+    const auto inL = testNoise (5000, 23);
+    const auto inR = testNoise (5000, 24);
+    for (int type : { 2, 30 })
+    {
+        auto whole = makeLate (44100.0f, type);
+        const auto reference = render (*whole, inL, inR, 512);
+        for (int block : { 1, 17, 1300 })
+        {
+            auto r = makeLate (44100.0f, type);
+            EXPECT_EQ (countDifferences (render (*r, inL, inR, block), reference), 0) << "type " << type << ", block " << block;
+        }
+    }
+}
+
+// Over 40000 samples, so a noise table refill falls inside.
+TEST (LateReverb, ProcessAllocatesNothing)
+{
+    const auto inL = testNoise (512, 25);
+    const auto inR = testNoise (512, 26);
+    std::vector<float> outL (512), outR (512);
+    for (int type : { 2, 30 })
+    {
+        auto late = makeLate (48000.0f, type);
+        const auto before = velmora::test::allocationCount();
+        for (int b = 0; b < 80; ++b)
+            late->process (inL.data(), inR.data(), outL.data(), outR.data(), 512);
+        late->clear();
+        late->process (inL.data(), inR.data(), outL.data(), outR.data(), 512);
+        EXPECT_EQ (velmora::test::allocationCount(), before) << "type " << type;
+
+        // The comb delay is one of the settings that reallocate.
+        late->setCombModDelay (30.0f);
+        EXPECT_GT (velmora::test::allocationCount(), before);
     }
 }
 
