@@ -3,23 +3,29 @@
 # word mark needs no font at run time and follows VELMORA_COMPANY_NAME.
 #
 # Layout in font units (2048 per em, y down, baseline 0): the red mark, then the
-# maker's name in white, a word space, and "Velmora" in red. The whole line is
-# scaled to fit the fixed view box, left-aligned and centred vertically.
+# maker's name in white, a word space, and "Velmora" in red. The inked line is
+# scaled to fit the view box, left-aligned and centred vertically; drawables are
+# fitted by their inked bounds, so with the default name the ink fills the view
+# box (about 12.1 : 1) and the logo has the proportions the editor lays out for.
 
 include(${CMAKE_CURRENT_LIST_DIR}/LogoGlyphs.cmake)
 
-set(VELMORA_LOGO_MARK_WIDTH 1380)
-set(VELMORA_LOGO_MARK_TOP -1458)
+# Extents of the mark drawn in logo.svg.in.
+set(VELMORA_LOGO_MARK_RIGHT 1642)
+set(VELMORA_LOGO_MARK_TOP -1655)
+set(VELMORA_LOGO_MARK_BOTTOM 75)
 set(VELMORA_LOGO_MARK_GAP 320)
 
-# Appends one <path> per glyph of `text`, starting at pen position `x`;
-# updates x, top and bottom in the caller.
-function(_velmora_logo_letter text x_var top_var bottom_var out_var)
+# Appends one <path> per glyph of `text` to out_var, starting at pen position
+# x_var; widens the ink extents top_var, bottom_var and right_var.
+function(_velmora_logo_letter text x_var top_var bottom_var right_var out_var)
     set(x ${${x_var}})
     set(top ${${top_var}})
     set(bottom ${${bottom_var}})
+    set(right ${${right_var}})
     set(out "")
     set(previous "")
+    set(lead "")
     string(LENGTH "${text}" length)
     if(length GREATER 0)
         math(EXPR last "${length} - 1")
@@ -27,31 +33,47 @@ function(_velmora_logo_letter text x_var top_var bottom_var out_var)
             string(SUBSTRING "${text}" ${i} 1 char)
             string(HEX "${char}" code)
             string(TOUPPER "${code}" code)
+            # Two-byte UTF-8 sequences up to U+00FF (lead byte C2 or C3).
+            if(lead)
+                math(EXPR code "((0x${lead} & 0x1F) << 6) | (0x${code} & 0x3F)" OUTPUT_FORMAT HEXADECIMAL)
+                string(SUBSTRING "${code}" 2 -1 code)
+                string(TOUPPER "${code}" code)
+                set(lead "")
+            elseif(code STREQUAL "C2" OR code STREQUAL "C3")
+                set(lead ${code})
+                continue()
+            elseif(code MATCHES "^[89A-F]")
+                set(code "byte ${code}") # any other non-ASCII byte
+            endif()
             if(NOT DEFINED VELMORA_GLYPH_${code}_ADVANCE)
-                message(WARNING "Logo: no outline for character '${char}' of \"${text}\"; a space is drawn instead")
+                message(WARNING "Logo: no outline for ${code} of \"${text}\" (printable ASCII and Latin-1 only); a space is drawn instead")
                 set(code 20)
             endif()
             if(DEFINED VELMORA_KERN_${previous}${code})
-                math(EXPR x "${x} + ${VELMORA_KERN_${previous}${code}}")
+                math(EXPR x "${x} + (${VELMORA_KERN_${previous}${code}})")
             endif()
             if(NOT VELMORA_GLYPH_${code}_PATH STREQUAL "")
                 string(APPEND out "      <path transform=\"translate(${x} 0)\" d=\"${VELMORA_GLYPH_${code}_PATH}\"/>\n")
                 math(EXPR glyphTop "-(${VELMORA_GLYPH_${code}_TOP})")
                 math(EXPR glyphBottom "-(${VELMORA_GLYPH_${code}_BOTTOM})")
+                math(EXPR glyphRight "${x} + (${VELMORA_GLYPH_${code}_RIGHT})")
                 if(glyphTop LESS top)
                     set(top ${glyphTop})
                 endif()
                 if(glyphBottom GREATER bottom)
                     set(bottom ${glyphBottom})
                 endif()
+                if(glyphRight GREATER right)
+                    set(right ${glyphRight})
+                endif()
             endif()
             math(EXPR x "${x} + ${VELMORA_GLYPH_${code}_ADVANCE}")
             set(previous ${code})
         endforeach()
     endif()
-    set(${x_var} ${x} PARENT_SCOPE)
-    set(${top_var} ${top} PARENT_SCOPE)
-    set(${bottom_var} ${bottom} PARENT_SCOPE)
+    foreach(var x top bottom right)
+        set(${${var}_var} ${${var}} PARENT_SCOPE)
+    endforeach()
     set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
 
@@ -68,18 +90,19 @@ function(_velmora_logo_decimal value out_var)
     set(${out_var} "${sign}${whole}.${fraction}" PARENT_SCOPE)
 endfunction()
 
-# Writes the logo for `maker` to `output`.
+# Writes the logo lettered with `maker` to `output`.
 function(velmora_configure_logo maker output)
-    math(EXPR x "${VELMORA_LOGO_MARK_WIDTH} + ${VELMORA_LOGO_MARK_GAP}")
+    math(EXPR x "${VELMORA_LOGO_MARK_RIGHT} + ${VELMORA_LOGO_MARK_GAP}")
     set(top ${VELMORA_LOGO_MARK_TOP})
-    set(bottom 0)
-    _velmora_logo_letter("${maker} " x top bottom VELMORA_LOGO_MAKER)
-    _velmora_logo_letter("Velmora" x top bottom VELMORA_LOGO_PRODUCT)
+    set(bottom ${VELMORA_LOGO_MARK_BOTTOM})
+    set(right ${VELMORA_LOGO_MARK_RIGHT})
+    _velmora_logo_letter("${maker} " x top bottom right VELMORA_LOGO_MAKER)
+    _velmora_logo_letter("Velmora" x top bottom right VELMORA_LOGO_PRODUCT)
 
-    # Scale (x 10^9) that fits the line into 140.9 x 11.641 user units.
+    # Scale (user units per font unit, x 10^9) fitting the ink into 140.9 x 11.641.
     math(EXPR height "${bottom} - (${top})")
     math(EXPR byHeight "11641000000 / ${height}")
-    math(EXPR byWidth "140900000000 / ${x}")
+    math(EXPR byWidth "140900000000 / ${right}")
     set(scale ${byHeight})
     if(byWidth LESS scale)
         set(scale ${byWidth})
