@@ -1,3 +1,5 @@
+#include "CountingNew.h"
+
 #include "dsp/earlyreflections_f.h"
 
 #include <gtest/gtest.h>
@@ -503,6 +505,19 @@ TEST (EarlyReflections, NanInputStaysOutOfTheWetPath)
     EXPECT_TRUE (std::isnan (run.outL[0]));
     EXPECT_TRUE (allZero (&run.outL[1], run.length() - 1));
     EXPECT_TRUE (allZero (run.outR.data(), run.length()));
+}
+
+TEST (EarlyReflections, ProcessAllocatesNothing)
+{
+    earlyreflections_f er;
+    configureWetOnly (er);
+    er.setPredelaySamples (40);
+    StereoRun run (4096);
+    run.inL.assign (run.inL.size(), 0.25f);
+    const auto before = velmora::test::allocationCount();
+    run.run (er, 512);
+    run.run (er, 13);
+    EXPECT_EQ (velmora::test::allocationCount(), before);
 }
 
 TEST (EarlyReflections, ProcessWithoutSamplesWritesNothing)
