@@ -25,6 +25,9 @@ target_sources(Velmora PRIVATE
     ${CMAKE_SOURCE_DIR}/source/ParameterLayout.cpp
     ${CMAKE_SOURCE_DIR}/source/PluginProcessor.cpp
     ${CMAKE_SOURCE_DIR}/source/ReverbEngine.cpp
+    ${CMAKE_SOURCE_DIR}/source/PresetManager.cpp
+    ${CMAKE_SOURCE_DIR}/source/ABStateManager.cpp
+    ${CMAKE_SOURCE_DIR}/source/SavedState.cpp
     ${CMAKE_SOURCE_DIR}/source/gui/CustomLookAndFeel.cpp
 )
 

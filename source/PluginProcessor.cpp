@@ -1,5 +1,8 @@
 #include "PluginProcessor.h"
 
+#include "SavedState.h"
+#include "StateIds.h"
+
 ReverbAudioProcessor::ReverbAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -8,6 +11,10 @@ ReverbAudioProcessor::ReverbAudioProcessor()
 {
     for (auto* id : ParameterIds::all)
         parameters.addParameterListener (id, this);
+
+    // With the listener in place the preset reaches the engine; A and B start equal.
+    presetManager.loadPreset (0);
+    abStateManager.copyCurrentToOther();
 }
 
 ReverbAudioProcessor::~ReverbAudioProcessor()
@@ -65,9 +72,57 @@ juce::AudioProcessorEditor* ReverbAudioProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-void ReverbAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+void ReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // Copies, not the live trees: saving may run on a host thread and must
+    // leave the processor untouched.
+    juce::ValueTree root (StateIds::pluginState);
+    root.appendChild (parameters.copyState(), nullptr);
 
-void ReverbAudioProcessor::setStateInformation (const void*, int) {}
+    if (abStateManager.getOtherState().isValid())
+        root.appendChild (abStateManager.getOtherState().createCopy(), nullptr);
+
+    root.appendChild (applicationTree.createCopy(), nullptr);
+
+    if (auto xml = root.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void ReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (! SavedState::isWellNested (SavedState::xmlTextOf (data, sizeInBytes), SavedState::maxNestingDepth))
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    // By tag, in document order; the root's own tag does not matter. The
+    // first parameter tree is the live setting, any later one the A/B store.
+    auto liveInstalled = false;
+
+    for (const auto* child : xml->getChildIterator())
+    {
+        if (child->hasTagName (StateIds::parameters.toString()))
+        {
+            auto tree = juce::ValueTree::fromXml (*child);
+            SavedState::clampParameterValues (tree, parameters);
+
+            if (! liveInstalled)
+            {
+                SavedState::install (parameters, std::move (tree));
+                liveInstalled = true;
+            }
+            else
+            {
+                abStateManager.setOtherState (std::move (tree));
+            }
+        }
+
+        if (child->hasTagName (StateIds::application.toString()))
+            applicationTree = juce::ValueTree::fromXml (*child);
+    }
+}
 
 // Any thread; the engine setters only post the value for the audio thread.
 void ReverbAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)

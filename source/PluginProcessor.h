@@ -2,7 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "ABStateManager.h"
 #include "ParameterIds.h"
+#include "PresetManager.h"
 #include "ReverbEngine.h"
 
 // The object the host instantiates: owns the parameters, the undo history and
@@ -45,6 +47,8 @@ public:
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
     juce::ValueTree& getApplicationTree() noexcept { return applicationTree; }
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
+    PresetManager& getPresetManager() noexcept { return presetManager; }
+    ABStateManager& getABStateManager() noexcept { return abStateManager; }
     // The audio thread's engine; tests read its reverberators between blocks.
     ReverbEngine& getEngine() noexcept { return engine; }
 
@@ -53,6 +57,8 @@ private:
     juce::ValueTree applicationTree { "application" };
     juce::AudioProcessorValueTreeState parameters;
     ReverbEngine engine;
+    PresetManager presetManager { parameters };
+    ABStateManager abStateManager { parameters, applicationTree };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbAudioProcessor)
 };

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <string_view>
+
+// Installing parameter trees, and the checks applied to state blocks from host
+// projects before anything of them is installed. A project file may have been
+// cut short, edited by hand or written by something else.
+namespace SavedState
+{
+// Installs a parameter tree as the live setting (under the parameter
+// state's lock; clears the undo history). A parameter the tree has no
+// PARAM entry for keeps its current value: the entry is added with it,
+// where the framework alone would reset the parameter to its default.
+void install (juce::AudioProcessorValueTreeState& parameterState, juce::ValueTree tree);
+
+// Brings every `value` of a known PARAM entry into its parameter's range;
+// text that is no number (NaN included) reads as 0 and is clamped too.
+// Unknown ids and everything else in the tree are left as they are.
+void clampParameterValues (juce::ValueTree& parameterTree, juce::AudioProcessorValueTreeState& parameterState);
+
+// The XML text of a block in the framework's binary wrapper, exactly as
+// its decoder reads it; empty when the header is not acceptable.
+std::string_view xmlTextOf (const void* data, int sizeInBytes);
+
+// True when every element of the text is closed by a matching tag and
+// none nests deeper than maxDepth. The framework's parser accepts a text
+// cut short inside a closing tag, and it recurses once per level, so a
+// hostile block nested deep enough would overflow the stack.
+bool isWellNested (std::string_view text, size_t maxDepth);
+
+// Our own blocks nest three deep (root, setting, entry).
+inline constexpr size_t maxNestingDepth = 64;
+}

@@ -1,0 +1,364 @@
+#include "StateFixture.h"
+
+#include "SavedState.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+class StateTest : public ProcessorFixture
+{
+protected:
+    // A distinctive live setting, a different A/B store, label "B" and an
+    // editor size, with one step in the undo history.
+    void makeDistinctive (ReverbAudioProcessor& p)
+    {
+        p.getPresetManager().loadPreset (12);
+        p.getABStateManager().switchState(); // live: preset 0, stored: preset 12, label B
+        p.getPresetManager().loadPreset (30);
+        p.getApplicationTree()
+            .getOrCreateChildWithName (StateIds::editor, nullptr)
+            .setProperty (StateIds::width, 900, nullptr)
+            .setProperty (StateIds::height, 700, nullptr);
+    }
+
+    juce::String paramsXml (const char* dryLevel, const char* selected = "5")
+    {
+        return juce::String ("<parameters><PARAM id=\"dryLevel\" value=\"") + dryLevel
+               + "\"/><preset selected=\"" + selected + "\"/></parameters>";
+    }
+};
+
+TEST_F (StateTest, RoundTripIntoAFreshInstance)
+{
+    makeDistinctive (processor);
+    changeAsGesture (ParameterIds::dryLevel, 42.0f);
+    changeAsGesture (ParameterIds::latePredelay, 123.4f);
+    const auto block = saved();
+
+    ReverbAudioProcessor fresh;
+    fresh.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_EQ (valuesOf (fresh), values());
+    EXPECT_EQ (fresh.getPresetManager().getSelectedPreset(), 30);
+    EXPECT_EQ (fresh.getABStateManager().getCurrentState().toString(), "B");
+    EXPECT_FALSE (fresh.getUndoManager().canUndo());
+
+    const auto editor = fresh.getApplicationTree().getChildWithName (StateIds::editor);
+    EXPECT_EQ ((int) editor[StateIds::width], 900);
+    EXPECT_EQ ((int) editor[StateIds::height], 700);
+
+    // The stored setting comes back too: switching makes it live.
+    fresh.getABStateManager().switchState();
+    processor.getABStateManager().switchState();
+    EXPECT_EQ (valuesOf (fresh), values());
+    EXPECT_EQ (fresh.getPresetManager().getSelectedPreset(), 12);
+    EXPECT_EQ (fresh.getABStateManager().getCurrentState().toString(), "A");
+
+    // And saving the restored instance gives the same block again.
+    fresh.getABStateManager().switchState();
+    processor.getABStateManager().switchState();
+    EXPECT_EQ (saved (fresh), saved());
+}
+
+TEST_F (StateTest, BlockLayoutIsTheFrameworkXmlWrapper)
+{
+    makeDistinctive (processor);
+    const auto block = saved();
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+    const auto length = (size_t) bytes[4] | (size_t) bytes[5] << 8 | (size_t) bytes[6] << 16 | (size_t) bytes[7] << 24;
+    EXPECT_EQ (length, block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const std::string text (reinterpret_cast<const char*> (bytes) + 8, length);
+    EXPECT_EQ (text.find ('\0'), std::string::npos);
+    EXPECT_EQ (text.find ('\n'), std::string::npos);
+    EXPECT_EQ (text.find ('\r'), std::string::npos);
+    // The framework's single-line form keeps one blank after the declaration.
+    EXPECT_EQ (text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <pluginState><parameters><PARAM ", 0), 0u)
+        << text;
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    ASSERT_NE (xml, nullptr);
+    juce::StringArray tags;
+    for (auto* child : xml->getChildIterator())
+        tags.add (child->getTagName());
+    EXPECT_EQ (tags.joinIntoString (","), "parameters,parameters,application");
+
+    // Fourteen parameters and the record in each setting; label and size in the application tree.
+    for (auto* setting : { xml->getChildElement (0), xml->getChildElement (1) })
+    {
+        EXPECT_EQ (setting->getNumChildElements(), 15);
+        for (auto* id : ParameterIds::all)
+            EXPECT_NE (setting->getChildByAttribute ("id", id), nullptr) << id;
+        EXPECT_NE (setting->getChildByName ("preset"), nullptr);
+    }
+    EXPECT_EQ (xml->getChildElement (0)->getChildByName ("preset")->getStringAttribute ("selected"), "30");
+    EXPECT_EQ (xml->getChildElement (1)->getChildByName ("preset")->getStringAttribute ("selected"), "12");
+    const auto* application = xml->getChildElement (2);
+    EXPECT_EQ (application->getChildByName ("processorABState")->getStringAttribute ("currentState"), "B");
+    EXPECT_EQ (application->getChildByName ("editor")->getStringAttribute ("width"), "900");
+}
+
+TEST_F (StateTest, SavingChangesNothing)
+{
+    makeDistinctive (processor);
+    changeAsGesture (ParameterIds::lateSpin, 3.3f);
+    const auto application = processor.getApplicationTree().createCopy();
+    const auto stored = ab().getOtherState().createCopy();
+
+    const auto first = saved();
+    EXPECT_EQ (saved(), first);
+    EXPECT_TRUE (undoManager().canUndo());
+    EXPECT_TRUE (processor.getApplicationTree().isEquivalentTo (application));
+    EXPECT_FALSE (processor.getApplicationTree().getParent().isValid());
+    EXPECT_TRUE (ab().getOtherState().isEquivalentTo (stored));
+}
+
+TEST_F (StateTest, FirstParametersIsLiveLastIsTheStore)
+{
+    restore (blockFromXml ("<pluginState>" + paramsXml ("11", "1") + paramsXml ("22", "2") + paramsXml ("33", "3")
+                           + "</pluginState>"));
+
+    EXPECT_EQ (valueOf (ParameterIds::dryLevel), 11.0f);
+    EXPECT_EQ (presets().getSelectedPreset(), 1);
+    // Entries the block lacks keep their values (preset 0 here).
+    EXPECT_EQ (valueOf (ParameterIds::lateDecay), juce::String ("0.6").getFloatValue());
+    EXPECT_EQ (ab().getCurrentState().toString(), "A");
+
+    ab().switchState();
+    EXPECT_EQ (valueOf (ParameterIds::dryLevel), 33.0f);
+    EXPECT_EQ (presets().getSelectedPreset(), 3);
+}
+
+TEST_F (StateTest, RootTagPlaysNoPart)
+{
+    restore (blockFromXml ("<somethingElse>" + paramsXml ("44")
+                           + "<application><processorABState currentState=\"B\"/></application></somethingElse>"));
+
+    EXPECT_EQ (valueOf (ParameterIds::dryLevel), 44.0f);
+    EXPECT_EQ (presets().getSelectedPreset(), 5);
+    EXPECT_EQ (ab().getCurrentState().toString(), "B");
+}
+
+TEST_F (StateTest, ApplicationOnlyLeavesParametersAndHistory)
+{
+    changeAsGesture (ParameterIds::dryLevel, 61.0f);
+    const auto before = values();
+    const auto storedBefore = ab().getOtherState();
+
+    restore (blockFromXml ("<pluginState><application><processorABState currentState=\"B\"/>"
+                           "<editor width=\"850\" height=\"650\"/></application><other/></pluginState>"));
+
+    EXPECT_EQ (values(), before);
+    EXPECT_TRUE (undoManager().canUndo());
+    EXPECT_EQ (ab().getCurrentState().toString(), "B");
+    EXPECT_EQ ((int) editorSizeTree()[StateIds::width], 850);
+    EXPECT_EQ ((int) editorSizeTree()[StateIds::height], 650);
+    EXPECT_EQ (ab().getOtherState(), storedBefore); // the same tree object, untouched
+}
+
+TEST_F (StateTest, RestoringParametersEmptiesTheHistory)
+{
+    changeAsGesture (ParameterIds::dryLevel, 61.0f);
+    restore (blockFromXml ("<pluginState>" + paramsXml ("70") + "</pluginState>"));
+    EXPECT_FALSE (undoManager().canUndo());
+    EXPECT_EQ (valueOf (ParameterIds::dryLevel), 70.0f);
+}
+
+juce::MemoryBlock bytesOf (const std::string& s) { return { s.data(), s.size() }; }
+
+juce::MemoryBlock withHeader (const char* magic, juce::uint32 length, const std::string& text, bool zero = true)
+{
+    juce::MemoryBlock block (magic, 4);
+    const char lengthBytes[4] = { (char) (length & 0xff),
+                                  (char) ((length >> 8) & 0xff),
+                                  (char) ((length >> 16) & 0xff),
+                                  (char) ((length >> 24) & 0xff) };
+    block.append (lengthBytes, 4);
+    block.append (text.data(), text.size());
+    if (zero)
+        block.append ("", 1);
+    return block;
+}
+
+TEST_F (StateTest, MalformedBlocksAreIgnored)
+{
+    const std::string xml = "<pluginState><parameters><PARAM id=\"dryLevel\" value=\"12\"/></parameters>"
+                            "<application><processorABState currentState=\"A\"/></application></pluginState>";
+    const auto n = (juce::uint32) xml.size();
+    const auto good = withHeader ("VC2!", n, xml);
+    const auto cutAt = [&] (const std::string& marker, size_t extra)
+    {
+        const auto text = xml.substr (0, xml.find (marker) + extra);
+        return withHeader ("VC2!", (juce::uint32) text.size(), text);
+    };
+
+    std::string deep = "<pluginState>";
+    for (int i = 0; i < 1000000; ++i)
+        deep += "<a>";
+
+    std::string tooDeepButClosed = "<pluginState>", tail = "</pluginState>";
+    for (size_t i = 1; i < SavedState::maxNestingDepth + 1; ++i)
+    {
+        tooDeepButClosed += "<a>";
+        tail = "</a>" + tail;
+    }
+    tooDeepButClosed += xml + tail;
+
+    struct Row
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    };
+    const Row rows[] = {
+        { "empty", {} },
+        { "eight bytes", withHeader ("VC2!", n, "", false) },
+        { "header and zero byte, no text", withHeader ("VC2!", 0, "") },
+        { "wrong magic", withHeader ("VC3!", n, xml) },
+        { "magic in the other byte order", withHeader ("!2CV", n, xml) },
+        { "zero length", withHeader ("VC2!", 0, xml) },
+        { "length with the top bit set", withHeader ("VC2!", 0x80000000u | n, xml) },
+        { "length -1", withHeader ("VC2!", 0xffffffffu, xml) },
+        { "cut in half", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
+        { "cut inside the first closing tag", cutAt ("</parameters>", 5) },
+        { "cut right after the first closing tag", cutAt ("</parameters>", 13) },
+        { "cut inside the last closing tag", cutAt ("</pluginState>", 2) },
+        { "length shorter than the text", withHeader ("VC2!", n - 20, xml) },
+        { "not XML", withHeader ("VC2!", 11, "hello world") },
+        { "binary garbage", withHeader ("VC2!", 6, std::string ("\xff\xfe\x00\x01\x80\xc3", 6)) },
+        { "unclosed root", withHeader ("VC2!", 13, "<pluginState>") },
+        { "mismatched closing tag", withHeader ("VC2!", n, juce::String (xml).replace ("</parameters>", "</paramaters>").toStdString()) },
+        { "nested a million deep", withHeader ("VC2!", (juce::uint32) deep.size(), deep) },
+        { "nested too deep, closed", withHeader ("VC2!", (juce::uint32) tooDeepButClosed.size(), tooDeepButClosed) },
+        { "plain text, no header", bytesOf (xml) },
+    };
+
+    makeDistinctive (processor);
+
+    for (const auto& row : rows)
+    {
+        changeAsGesture (ParameterIds::lateWander, 66.0f);
+        changeAsGesture (ParameterIds::lateWander, 67.0f);
+        const auto before = saved();
+
+        restore (row.block);
+        EXPECT_EQ (saved(), before) << row.name;
+        EXPECT_TRUE (undoManager().canUndo()) << row.name;
+    }
+
+    const auto before = saved();
+    processor.setStateInformation (nullptr, 100);
+    EXPECT_EQ (saved(), before) << "null data";
+
+    // The control: the same bytes, well formed, are restored.
+    restore (good);
+    EXPECT_EQ (valueOf (ParameterIds::dryLevel), 12.0f);
+}
+
+TEST (SavedStateNesting, ClosedAndShallowEnough)
+{
+    struct Row
+    {
+        const char* name;
+        std::string_view text;
+        bool expected;
+    };
+    const Row rows[] = {
+        { "our layout", "<?xml version=\"1.0\"?> <s><p><P id=\"a\" value=\"1\"/></p><a><e w=\"1\"/></a></s>", true },
+        { "self-closing root", "<s/>", true },
+        { "blank before the close bracket", "<s><p></p ></s >", true },
+        { "comment, CDATA and doctype", "<!DOCTYPE s><s><!-- <x> --><![CDATA[<y>]]><t/></s>", true },
+        { "brackets inside quoted attributes", "<s a=\"/>\" b='<x>'><t c=\">\"/></s>", true },
+        { "anything after the root", "<s></s><unclosed>", true },
+        { "exactly four deep", "<a><b><c><d/></c></b></a>", true },
+        { "five deep", "<a><b><c><d><e></e></d></c></b></a>", false },
+        { "empty", "", false },
+        { "text only", "hello", false },
+        { "unclosed", "<s><p></p>", false },
+        { "closed by another name", "<s><p></q></s>", false },
+        { "cut in a closing tag", "<s><p></p></s", false },
+        { "cut in a start tag", "<s><p a=\"1\"", false },
+        { "cut in a quote", "<s a=\"1/>", false },
+        { "unterminated comment", "<s><!-- </s>", false },
+        { "stray closing tag", "</s>", false },
+        { "missing tag name", "<s>< /></s>", false },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (SavedState::isWellNested (row.text, 4), row.expected) << row.name;
+}
+
+TEST_F (StateTest, LengthBeyondTheDataIsCutToWhatIsPresent)
+{
+    const std::string xml = "<pluginState><parameters><PARAM id=\"dryLevel\" value=\"13\"/></parameters></pluginState>";
+    restore (withHeader ("VC2!", 100000, xml, false));
+    EXPECT_EQ (valueOf (ParameterIds::dryLevel), 13.0f);
+}
+
+TEST_F (StateTest, BadValuesEndInRange)
+{
+    struct Row
+    {
+        const char* id;
+        const char* text;
+        float expected;
+    };
+    const Row rows[] = {
+        { ParameterIds::dryLevel, "500", 100.0f },
+        { ParameterIds::earlyLevel, "-20", 0.0f },
+        { ParameterIds::earlyDamping, "abc", 100.0f },
+        { ParameterIds::lateDamping, "", 100.0f },
+        { ParameterIds::lateSpin, "nan", 0.0f },
+        { ParameterIds::latePredelay, "inf", 200.0f },
+        { ParameterIds::lateRoomSize, "1e400", 100.0f },
+        { ParameterIds::earlyRoomSize, "-inf", 0.0f },
+        { ParameterIds::lateDecay, "-3", 0.1f },
+        { ParameterIds::lateWander, "33 percent", 33.0f },
+        { ParameterIds::stereoWidth, "-nan", 0.0f },
+        { ParameterIds::lateDiffusion, "1e-300", 0.0f },
+    };
+
+    juce::String setting = "<parameters>";
+    for (const auto& row : rows)
+        setting << "<PARAM id=\"" << row.id << "\" value=\"" << row.text << "\"/>";
+    setting << "<PARAM id=\"noSuchParameter\" value=\"nan\"/><PARAM value=\"7\"><x/></PARAM>"
+            << "<preset selected=\"99\"/></parameters>";
+
+    // The same bad setting as the live one and as the A/B store.
+    restore (blockFromXml ("<pluginState>" + setting + setting + "</pluginState>"));
+
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (const auto& row : rows)
+        {
+            const auto v = valueOf (row.id);
+            EXPECT_TRUE (std::isfinite (v)) << row.id << " = \"" << row.text << "\", pass " << pass;
+            EXPECT_NEAR (v, row.expected, 1.0e-5f) << row.id << " = \"" << row.text << "\", pass " << pass;
+        }
+
+        // The record is kept as data but names no entry.
+        EXPECT_EQ (presets().getSelectedPreset(), -1) << "pass " << pass;
+        EXPECT_EQ (parameterState().state.getChildWithName (StateIds::preset)[StateIds::selected].toString(), "99");
+        ab().switchState();
+    }
+}
+
+TEST_F (StateTest, HugeBlockIsRestored)
+{
+    // Many unknown entries around the real ones: restored in one pass.
+    std::string setting = "<parameters>";
+    for (int i = 0; i < 100000; ++i)
+        setting += "<PARAM id=\"unknown" + std::to_string (i) + "\" value=\"" + std::to_string (i) + "\"/>";
+    setting += "<PARAM id=\"dryLevel\" value=\"21\"/><preset selected=\"4\"/></parameters>";
+
+    const auto xml = "<pluginState>" + setting + setting + "</pluginState>";
+    restore (withHeader ("VC2!", (juce::uint32) xml.size(), xml));
+    EXPECT_EQ (valueOf (ParameterIds::dryLevel), 21.0f);
+    EXPECT_EQ (presets().getSelectedPreset(), 4);
+}
+}
