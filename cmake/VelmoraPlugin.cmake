@@ -29,6 +29,18 @@ target_sources(Velmora PRIVATE
     ${CMAKE_SOURCE_DIR}/source/ABStateManager.cpp
     ${CMAKE_SOURCE_DIR}/source/SavedState.cpp
     ${CMAKE_SOURCE_DIR}/source/gui/CustomLookAndFeel.cpp
+    ${CMAKE_SOURCE_DIR}/source/gui/SectionLayout.cpp
+    ${CMAKE_SOURCE_DIR}/source/gui/SliderComponent.cpp
+    ${CMAKE_SOURCE_DIR}/source/gui/OutputSection.cpp
+    ${CMAKE_SOURCE_DIR}/source/gui/EarlySection.cpp
+    ${CMAKE_SOURCE_DIR}/source/gui/LateSection.cpp
+    ${CMAKE_SOURCE_DIR}/source/gui/LogoComponent.cpp
+    ${CMAKE_SOURCE_DIR}/source/gui/AboutDialog.cpp
+    ${CMAKE_SOURCE_DIR}/source/gui/UndoComponent.cpp
+    ${CMAKE_SOURCE_DIR}/source/gui/PresetComponent.cpp
+    ${CMAKE_SOURCE_DIR}/source/gui/ABToggleComponent.cpp
+    ${CMAKE_SOURCE_DIR}/source/gui/HeaderSection.cpp
+    ${CMAKE_SOURCE_DIR}/source/gui/PluginEditor.cpp
 )
 
 target_include_directories(Velmora PUBLIC ${CMAKE_SOURCE_DIR}/source)

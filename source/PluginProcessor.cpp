@@ -2,6 +2,7 @@
 
 #include "SavedState.h"
 #include "StateIds.h"
+#include "gui/PluginEditor.h"
 
 ReverbAudioProcessor::ReverbAudioProcessor()
     : AudioProcessor (BusesProperties()
@@ -69,7 +70,7 @@ void ReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
 juce::AudioProcessorEditor* ReverbAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ReverbAudioProcessorEditor (*this, parameters, applicationTree);
 }
 
 void ReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
