@@ -154,9 +154,9 @@ AppliedSetting HostedReverb::applySetting (const juce::String& parameterId, cons
         fail ("invalid value '" + valueText + "' for " + result.parameterId + ": expected a number in " + unit + " ("
               + result.rangeText + ")");
 
-    // Exactly what a host does: normalise (which clamps into the range), hand the
-    // normalised value to the parameter, which snaps it onto its step grid.
-    const float normalised = range.convertTo0to1 ((float) result.requested);
+    // What a host does: clamp into the range, normalise, hand the normalised value
+    // to the parameter, which snaps it onto its step grid.
+    const float normalised = range.convertTo0to1 (range.getRange().clipValue ((float) result.requested));
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (normalised);
     parameter->endChangeGesture();
