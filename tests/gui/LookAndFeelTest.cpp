@@ -35,6 +35,12 @@ protected:
     }
 };
 
+// A button's fill left of its text, clear of the outline.
+juce::Colour buttonFill (const juce::Image& image)
+{
+    return image.getPixelAt (8, 17);
+}
+
 const juce::String longTip = "The late reverberation's decay time: how long the tail takes to fall by sixty decibels "
                              "once the input stops, from a short bright room to a cathedral.";
 }
@@ -215,10 +221,11 @@ TEST_F (LookAndFeelTest, SliderDrawsRailValueLineAndThumb)
 {
     juce::Slider slider;
     slider.setLookAndFeel (&lookAndFeel);
-    slider.setRange (0.0, 100.0);
+    slider.setRange (0.0, 200.0, 0.1);
+    slider.setTextValueSuffix (" ms");
     slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 62, 22);
     slider.setBounds (0, 0, 456, 39);
-    slider.setValue (25.0, juce::dontSendNotification);
+    slider.setValue (50.0, juce::dontSendNotification);
 
     // Rail from x = 12 to 382 at y = 19.5; the thumb centre at 25 %.
     const auto image = snapshot (slider, "slider.png");
@@ -252,11 +259,10 @@ TEST_F (LookAndFeelTest, TextButtonIdleHoveredPressedToggled)
     button.setToggleState (true, juce::dontSendNotification);
     const auto toggled = snapshot (button, "button_toggled.png");
 
-    const auto fill = [] (const juce::Image& image) { return image.getPixelAt (8, 17); };
-    EXPECT_EQ (fill (idle), darkGrey);
-    EXPECT_EQ (fill (pressed), darkGrey.contrasting (0.2f));
-    EXPECT_GT (fill (pressed).getBrightness(), darkGrey.getBrightness());
-    EXPECT_EQ (fill (toggled), midGrey);
+    EXPECT_EQ (buttonFill (idle), darkGrey);
+    EXPECT_EQ (buttonFill (pressed), darkGrey.contrasting (0.2f));
+    EXPECT_GT (buttonFill (pressed).getBrightness(), darkGrey.getBrightness());
+    EXPECT_EQ (buttonFill (toggled), midGrey);
 
     // Hovering changes nothing at all.
     for (int y = 0; y < idle.getHeight(); ++y)

@@ -60,18 +60,20 @@ juce::Rectangle<float> viewBoxOf (const char* name)
 }
 
 // The image's whole drawing area (its view box) at the given height.
+juce::Image render (const juce::Drawable& drawable, juce::Rectangle<float> viewBox, int height)
+{
+    const auto width = juce::roundToInt ((float) height * viewBox.getWidth() / viewBox.getHeight());
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    drawable.draw (g, 1.0f, juce::RectanglePlacement (juce::RectanglePlacement::centred).getTransformToFit (viewBox, image.getBounds().toFloat()));
+    return image;
+}
+
 juce::Image render (const char* name, int height)
 {
     const auto drawable = drawableFor (name);
     const auto viewBox = viewBoxOf (name);
-    if (drawable == nullptr || viewBox.isEmpty())
-        return {};
-
-    const auto width = juce::roundToInt ((float) height * viewBox.getWidth() / viewBox.getHeight());
-    juce::Image image (juce::Image::ARGB, width, height, true);
-    juce::Graphics g (image);
-    drawable->draw (g, 1.0f, juce::RectanglePlacement (juce::RectanglePlacement::centred).getTransformToFit (viewBox, image.getBounds().toFloat()));
-    return image;
+    return drawable == nullptr || viewBox.isEmpty() ? juce::Image() : render (*drawable, viewBox, height);
 }
 
 // True if the colour lies (within rounding) on the line between two of the
@@ -249,40 +251,92 @@ TEST (Resources, UndoIsTheMirrorImageOfRedo)
     EXPECT_GT (countOpaque (redo, { 24, 24, 24, 24 }, white), 2 * countOpaque (redo, { 0, 24, 24, 24 }, white));
 }
 
-TEST (Resources, LogoReadsMarkThenMakerInWhiteThenProductInRed)
+// Drawables are fitted by their inked bounds: the ink fills the view box in
+// one direction, so the logo keeps its proportions wherever it is laid out.
+// Read column by column from the left, it is red (mark), white (maker), red
+// (product).
+void checkLogo (const juce::Drawable& logo, const juce::String& artefactName)
 {
-    // Drawables are fitted by their inked bounds: the ink fills the view box,
-    // so the logo keeps the proportions the header and about panel lay out for.
-    const auto bounds = drawableFor ("logo_svg")->getDrawableBounds();
+    const juce::Rectangle<float> viewBox (0.0f, 0.0f, 140.9f, 11.641f);
+    const auto bounds = logo.getDrawableBounds();
     EXPECT_NEAR (bounds.getX(), 0.0f, 0.05f);
+    EXPECT_TRUE (viewBox.expanded (0.01f).contains (bounds)) << bounds.toString();
     EXPECT_TRUE (std::abs (bounds.getWidth() - 140.9f) < 0.1f || std::abs (bounds.getHeight() - 11.641f) < 0.1f)
         << bounds.toString();
 
-    if (juce::String (VELMORA_COMPANY_NAME) == "Velmora Audio")
-        EXPECT_NEAR (bounds.getWidth() / bounds.getHeight(), 12.1f, 0.1f);
-
-    const auto logo = render ("logo_svg", 116);
-    guitest::writePng (guitest::onBackdrop (logo, juce::Colour (0xff303030)), "logo_large.png");
+    const auto image = render (logo, viewBox, 116);
+    guitest::writePng (guitest::onBackdrop (image, juce::Colour (0xff303030)), artefactName);
 
     const juce::Colour red (0xffdc0000), white (0xffffffff);
-    const auto h = logo.getHeight();
+    const auto h = image.getHeight();
 
-    // Column by column from the left: red (mark), then white (maker), then red (product) to the end.
-    std::vector<char> runs;
-    for (int x = 0; x < logo.getWidth(); ++x)
+    std::string runs;
+    for (int x = 0; x < image.getWidth(); ++x)
     {
-        const auto reds = countOpaque (logo, { x, 0, 1, h }, red);
-        const auto whites = countOpaque (logo, { x, 0, 1, h }, white);
-        const char ink = reds > 0 && whites == 0 ? 'r' : whites > 0 && reds == 0 ? 'w' : reds == 0 && whites == 0 ? ' ' : '?';
+        const auto reds = countOpaque (image, { x, 0, 1, h }, red);
+        const auto whites = countOpaque (image, { x, 0, 1, h }, white);
+        char ink = '?'; // both inks in one column
+        if (reds == 0 && whites == 0)
+            ink = ' ';
+        else if (whites == 0)
+            ink = 'r';
+        else if (reds == 0)
+            ink = 'w';
         if (ink != ' ' && (runs.empty() || runs.back() != ink))
             runs.push_back (ink);
     }
 
-    EXPECT_EQ (std::string (runs.begin(), runs.end()), "rwr");
+    EXPECT_EQ (runs, "rwr");
+    EXPECT_GT (countOpaque (image, { 0, 0, 20, h }, red), 0) << "mark at the far left";
+}
 
-    // The word mark fills the view box's width: ink reaches both ends.
-    EXPECT_GT (countOpaque (logo, { 0, 0, 20, h }, red), 0);
-    EXPECT_GT (countOpaque (logo, { logo.getWidth() - 20, 0, 20, h }, red), 0);
+TEST (Resources, LogoReadsMarkThenMakerInWhiteThenProductInRed)
+{
+    const auto logo = drawableFor ("logo_svg");
+    ASSERT_NE (logo, nullptr);
+    checkLogo (*logo, "logo_large.png");
+
+    // With the default maker's name the ink has the view box's proportions.
+    const auto bounds = logo->getDrawableBounds();
+    if (juce::String (VELMORA_COMPANY_NAME) == "Velmora Audio")
+        EXPECT_NEAR (bounds.getWidth() / bounds.getHeight(), 12.1f, 0.1f);
+}
+
+// The build letters the logo with whatever maker's name it is configured with;
+// these were generated at configure time with other names.
+TEST (Resources, LogoLetteringFollowsTheMakersName)
+{
+    struct Row
+    {
+        const char* file;
+        const char* maker;
+    };
+
+    const Row rows[] {
+        { "logo_long_maker.svg", "Zyxwvut Sound Laboratories & Co." },
+        { "logo_latin1_maker.svg", "J\xc3\xbcrgen \xc3\x98mark" },
+        { "logo_short_maker.svg", "Jo" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.file);
+        const auto file = juce::File (VELMORA_TEST_LOGO_DIR).getChildFile (row.file);
+        const auto xml = juce::parseXML (file);
+        ASSERT_NE (xml, nullptr);
+
+        // One outline for the mark and one per letter of the maker and of "Velmora".
+        const auto text = file.loadFileAsString();
+        int paths = 0;
+        for (auto at = text.indexOf ("<path"); at >= 0; at = text.indexOf (at + 1, "<path"))
+            ++paths;
+        const auto letters = juce::String::fromUTF8 (row.maker).removeCharacters (" ").length();
+        EXPECT_EQ (paths, 1 + letters + 7);
+
+        const auto logo = juce::Drawable::createFromSVG (*xml);
+        ASSERT_NE (logo, nullptr);
+        checkLogo (*logo, file.getFileNameWithoutExtension() + ".png");
+    }
 }
 
 TEST (Resources, TypefaceIsOpenSansCondensedBold)
