@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -122,7 +123,10 @@ class RenderTool : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velmora-render-test", "");
+        // CTest runs the cases in parallel processes: the process id keeps their folders apart.
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getChildFile ("velmora-render-test-" + juce::String (::getpid()));
+        folder.deleteRecursively();
         ASSERT_TRUE (folder.createDirectory());
     }
 
