@@ -244,13 +244,16 @@ void tankreverb_f::updateDecayGains()
 }
 
 // A decaying all-pass (d X - g) / (1 - g X) around an inner path X with
-// |X| <= inner peaks at (d inner + |g|) / (1 + |g| inner).
+// |X| <= inner peaks on |X| = inner at X = -inner or +inner (-inner whenever
+// d > g^2, as in every decaying setting).
 float tankreverb_f::allpassPeakGain() const noexcept
 {
     auto peak = [] (float d, float g, float inner)
     {
         const float a = std::abs (g);
-        return (d * inner + a) / (1.0f + a * inner);
+        const float opposed = (d * inner + a) / (1.0f + a * inner);
+        const float aligned = std::abs (d * inner - a) / (1.0f - a * inner);
+        return opposed > aligned ? opposed : aligned;
     };
     // Both halves share every coefficient and decay, so the left one stands for both.
     const float first = peak (tankAllpassL1.decay, std::abs (loopDiffusion1) + coefficientJitter, 1.0f);
