@@ -272,6 +272,22 @@ TEST_F (LookAndFeelTest, TextButtonIdleHoveredPressedToggled)
     // Corners of radius 10 leave the very corner empty.
     EXPECT_EQ (idle.getPixelAt (1, 1).getAlpha(), 0);
 
+    // Connected on the left: only the two left corners are square.
+    button.setToggleState (false, juce::dontSendNotification);
+    button.setConnectedEdges (juce::Button::ConnectedOnLeft);
+    const auto connected = snapshot (button, "button_connected_left.png");
+    EXPECT_EQ (connected.getPixelAt (1, 1), darkGrey);
+    EXPECT_EQ (connected.getPixelAt (1, 32), darkGrey);
+    EXPECT_EQ (connected.getPixelAt (53, 1).getAlpha(), 0);
+    EXPECT_EQ (connected.getPixelAt (53, 32).getAlpha(), 0);
+
+    // Disabled: half the alpha.
+    button.setConnectedEdges (0);
+    button.setEnabled (false);
+    const auto disabled = snapshot (button, "button_disabled.png");
+    EXPECT_NEAR (buttonFill (disabled).getAlpha(), 128, 2);
+    EXPECT_NEAR (buttonFill (disabled).getRed(), darkGrey.getRed(), 2) << "same colour, premultiplied";
+
     button.setLookAndFeel (nullptr);
 }
 
