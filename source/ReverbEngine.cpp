@@ -228,8 +228,40 @@ void ReverbEngine::process (const float* inL, const float* inR, float* outL, flo
     }
 }
 
+// Fitted to measured impulse responses of this engine at 48 kHz: the time until
+// the late output's 10 ms RMS stays 90 dB below its own peak, over decay 0.1 to
+// 30 s, room size 0 to 100 % and diffusion 0 to 100 %, with a margin that keeps
+// the report above every measurement and below twice it for the factory presets.
+// Two parts, combined as a root sum of squares since they overlap in time:
+// - the tank: a floor from its fixed diffusers, which grows with the room, plus
+//   a share of the decay time that rises from 2 to 4.4 where the decay is long
+//   for the room (decay / size factor of 8 to 20), because the low boost on the
+//   feedback then holds the lowest modes up;
+// - the input diffusion: near full diffusion the longest input all-pass rings
+//   for its delay times 90 dB over its loss per pass, and a little longer in
+//   the chain.
 double ReverbEngine::getTailLengthSeconds() const noexcept
 {
-    // Placeholder until measured.
-    return 0.0;
+    const double predelaySeconds = std::max (0.0, (double) latest (Setting::latePredelay) / 1000.0);
+    const double earlySize = roomSizeFactor (latest (Setting::earlyRoomSize));
+    const double lateSize = roomSizeFactor (latest (Setting::lateRoomSize));
+    const double decaySeconds = std::max (0.0, (double) latest (Setting::lateDecay));
+    const double diffusion = std::clamp ((double) latest (Setting::lateDiffusion) / 105.0, 0.0, 0.99);
+
+    // The latest right-hand tap of the 18-tap set (0.0797 s + 0.002 s), stretched by the room.
+    const double earlyPatternSeconds = 0.0817 * earlySize;
+
+    const double decayPerSize = decaySeconds / lateSize;
+    const double share = decayPerSize <= 8.0    ? 2.0
+                         : decayPerSize >= 20.0 ? 4.4
+                                                : 2.0 + 2.4 * (decayPerSize - 8.0) / 12.0;
+    const double tankSeconds = 0.25 + 0.6 * lateSize + share * decaySeconds;
+
+    // 617 samples at the late reverberator's 34125 Hz reference rate.
+    const double longestInputAllpassSeconds = 617.0 / 34125.0 * lateSize;
+    const double lossPerPassDb = diffusion > 0.001 ? -20.0 * std::log10 (diffusion) : 0.0;
+    const double diffusionSeconds = lossPerPassDb > 0.0 ? 1.3 * longestInputAllpassSeconds * 90.0 / lossPerPassDb : 0.0;
+
+    const double lateSeconds = std::sqrt (tankSeconds * tankSeconds + diffusionSeconds * diffusionSeconds);
+    return predelaySeconds + earlyPatternSeconds + lateSeconds;
 }
