@@ -1,6 +1,7 @@
 #include "HostFixture.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -137,8 +138,44 @@ TEST_P (HostedPlugin, NegotiatesLayouts)
     }
 }
 
-// An impulse into the hosted instance: finite output, the input comes out.
-TEST_P (HostedPlugin, ProcessesAudio)
+// Impulse response of a hosted instance: left and right, one second.
+struct ImpulseResponse
+{
+    std::vector<float> left, right;
+
+    double energy (double fromSeconds, double toSeconds, double sampleRate) const
+    {
+        double sum = 0.0;
+        for (auto i = (size_t) (fromSeconds * sampleRate); i < std::min (left.size(), (size_t) (toSeconds * sampleRate)); ++i)
+            sum += (double) left[i] * left[i] + (double) right[i] * right[i];
+        return sum;
+    }
+};
+
+ImpulseResponse renderImpulse (juce::AudioPluginInstance& instance, double sampleRate, int blockSize, double seconds)
+{
+    ImpulseResponse ir;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const int blocks = (int) (seconds * sampleRate) / blockSize;
+    for (int block = 0; block < blocks; ++block)
+    {
+        buffer.clear();
+        if (block == 0)
+            buffer.setSample (0, 0, 1.0f), buffer.setSample (1, 0, 1.0f);
+        instance.processBlock (buffer, midi);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            ir.left.push_back (buffer.getSample (0, i));
+            ir.right.push_back (buffer.getSample (1, i));
+        }
+    }
+    return ir;
+}
+
+// At the default preset the hosted plug-in is a stereo reverb: the impulse comes
+// out at the dry level, followed by a decaying, decorrelated tail.
+TEST_P (HostedPlugin, SoundsLikeAReverbAtTheDefaultPreset)
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
@@ -146,28 +183,46 @@ TEST_P (HostedPlugin, ProcessesAudio)
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (sampleRate, blockSize);
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    double energyLeft = 0.0;
-    double energyRight = 0.0;
-    for (int block = 0; block < 20; ++block)
-    {
-        buffer.clear();
-        if (block == 1)
-            buffer.setSample (0, 0, 1.0f), buffer.setSample (1, 0, 1.0f);
-        instance->processBlock (buffer, midi);
-        for (int i = 0; i < blockSize; ++i)
-        {
-            const float l = buffer.getSample (0, i);
-            const float r = buffer.getSample (1, i);
-            ASSERT_TRUE (std::isfinite (l) && std::isfinite (r)) << "block " << block << " sample " << i;
-            energyLeft += (double) l * l;
-            energyRight += (double) r * r;
-        }
-    }
-    EXPECT_GT (energyLeft, 0.1);
-    EXPECT_GT (energyRight, 0.1);
+    const auto ir = renderImpulse (*instance, sampleRate, blockSize, 2.0);
+    for (size_t i = 0; i < ir.left.size(); ++i)
+        ASSERT_TRUE (std::isfinite (ir.left[i]) && std::isfinite (ir.right[i])) << "sample " << i;
+
+    // Dry level 90 % of preset 0, in both formats (JUCE's LV2 host lists the
+    // declared defaults as current values, but does not send them).
+    EXPECT_FLOAT_EQ (ir.left[0], 0.9f);
+
+    const double early = ir.energy (0.001, 0.1, sampleRate);
+    const double middle = ir.energy (0.1, 0.5, sampleRate);
+    const double late = ir.energy (1.0, 2.0, sampleRate);
+    EXPECT_GT (early, 1e-3);
+    EXPECT_GT (middle, 1e-6);
+    EXPECT_LT (late, middle * 1e-3); // it decays
+    EXPECT_NE (ir.left, ir.right);
+
+    if (kind() == Format::vst3)
+        EXPECT_GT (instance->getTailLengthSeconds(), 1.0); // the host is told the tail is there
     instance->releaseResources();
+}
+
+// A parameter moved by the host changes the sound: a longer decay, more tail.
+TEST_P (HostedPlugin, HostParameterChangesReachTheSound)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    auto renderWithDecay = [&] (float decaySeconds)
+    {
+        auto instance = load (sampleRate, blockSize);
+        for (auto* p : instance->getParameters())
+            if (p->getName (100) == "Decay")
+                p->setValueNotifyingHost (p->getValueForText (juce::String (decaySeconds)));
+        instance->prepareToPlay (sampleRate, blockSize);
+        const auto ir = renderImpulse (*instance, sampleRate, blockSize, 2.0);
+        instance->releaseResources();
+        return ir.energy (1.0, 2.0, sampleRate);
+    };
+
+    EXPECT_GT (renderWithDecay (5.0f), 1000.0 * renderWithDecay (0.3f));
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, host::velmoraFormats(), host::FormatParamName());
