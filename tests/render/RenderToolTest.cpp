@@ -369,7 +369,7 @@ TEST_F (RenderTool, StateSavedAndLoadedRendersTheSame)
     EXPECT_EQ (values.at ("selected"), 29.0);
 }
 
-TEST_F (RenderTool, DISABLED_AutoTailIsWhatTheProcessorReports)
+TEST_F (RenderTool, AutoTailIsWhatTheProcessorReports)
 {
     writeImpulse ("in.wav");
     const double rate = 8000.0;
