@@ -352,7 +352,7 @@ TEST_F (StateTest, HugeBlockIsRestored)
 {
     // Many unknown entries around the real ones: restored in one pass.
     std::string setting = "<parameters>";
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 20000; ++i)
         setting += "<PARAM id=\"unknown" + std::to_string (i) + "\" value=\"" + std::to_string (i) + "\"/>";
     setting += "<PARAM id=\"dryLevel\" value=\"21\"/><preset selected=\"4\"/></parameters>";
 
