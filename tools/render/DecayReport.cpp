@@ -19,6 +19,7 @@ namespace
 
     constexpr float cornerRadius = 10.0f;
     constexpr double floorDb = -90.0;
+    constexpr double levelFloorDb = -90.0; // bottom of the shaded level behind the waveforms
 
     struct Fonts
     {
@@ -108,7 +109,6 @@ namespace
 
             const float* data = audio.getReadPointer (channel);
             const int length = audio.getNumSamples();
-            g.setColour (colour);
 
             for (int column = 0; column < columns; ++column)
             {
@@ -127,9 +127,21 @@ namespace
                     high = std::max (high, data[i]);
                 }
 
+                const float x = plot.getX() + (float) column;
+
+                // Behind the waveform its peak level in dB, so a quiet tail still shows.
+                const float peak = std::max (std::abs (low), std::abs (high));
+                if (peak > 0.0f)
+                {
+                    const auto level = (float) juce::jlimit (0.0, 1.0, (20.0 * std::log10 ((double) peak) - levelFloorDb) / -levelFloorDb);
+                    g.setColour (colour.withAlpha (0.3f));
+                    g.fillRect (juce::Rectangle<float> (x, centre - level * halfHeight, 1.0f, std::max (1.0f, 2.0f * level * halfHeight)));
+                }
+
                 const float top = centre - juce::jlimit (-1.0f, 1.0f, high) * halfHeight;
                 const float bottom = centre - juce::jlimit (-1.0f, 1.0f, low) * halfHeight;
-                g.fillRect (juce::Rectangle<float> (plot.getX() + (float) column, top, 1.0f, std::max (1.0f, bottom - top)));
+                g.setColour (colour);
+                g.fillRect (juce::Rectangle<float> (x, top, 1.0f, std::max (1.0f, bottom - top)));
             }
         }
     }
@@ -144,7 +156,7 @@ namespace
         g.setColour (white.withAlpha (0.8f));
         g.drawDashedLine (juce::Line<float> (x, plot.getY(), x, plot.getBottom()), dashes, 2, 1.0f);
         g.setFont (fonts.withHeight (13.0f));
-        g.drawText ("tail", juce::Rectangle<float> (x + 4.0f, plot.getY() - 20.0f, 60.0f, 16.0f), juce::Justification::centredLeft);
+        g.drawText ("tail", juce::Rectangle<float> (x + 4.0f, plot.getY(), 60.0f, 16.0f), juce::Justification::centredLeft);
     }
 
     void drawDecay (juce::Graphics& g, juce::Rectangle<float> plot, const DecayMeasurement& decay, const ReportText& text, const Fonts& fonts)
@@ -290,13 +302,13 @@ juce::MemoryBlock drawReportPng (const juce::AudioBuffer<float>& input,
         const double duration = (double) timeline / decay.sampleRate;
 
         area.removeFromTop (8.0f);
-        auto inputPlot = drawPanel (g, area.removeFromTop (200.0f), "Input", fonts);
+        auto inputPlot = drawPanel (g, area.removeFromTop (200.0f), "Input  (shaded: peak level, 0 to -90 dBFS)", fonts);
         drawTimeAxis (g, inputPlot, duration, fonts);
         drawWaveform (g, inputPlot, input, timeline, lightGrey, fonts);
         drawTailMarker (g, inputPlot, decay.tailStart, timeline, fonts);
 
         area.removeFromTop (14.0f);
-        auto outputPlot = drawPanel (g, area.removeFromTop (200.0f), "Output", fonts);
+        auto outputPlot = drawPanel (g, area.removeFromTop (200.0f), "Output  (shaded: peak level, 0 to -90 dBFS)", fonts);
         drawTimeAxis (g, outputPlot, duration, fonts);
         drawWaveform (g, outputPlot, output, timeline, red, fonts);
         drawTailMarker (g, outputPlot, decay.tailStart, timeline, fonts);
