@@ -41,7 +41,7 @@ namespace
 
     int run (RenderOptions& options)
     {
-        const juce::ScopedJuceInitialiser_GUI juce;
+        const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
         HostedReverb host;
 
