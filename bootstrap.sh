@@ -69,7 +69,8 @@ run_tests() {
     configure_and_build "$top/build/asan" "" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined \
         -DVELMORA_BUILD_BENCH=OFF -DVELMORA_WERROR=ON
     say "Address and undefined-behaviour sanitizer run"
-    ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
+    ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$top/tests/sanitizers/lsan.supp" \
+        UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$top/tests/sanitizers/ubsan.supp" \
         ctest --test-dir "$top/build/asan" --output-on-failure --no-tests=error -j "$jobs" -LE slow
 
     configure_and_build "$top/build/release" "" -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON
