@@ -33,7 +33,10 @@ SliderComponent::SliderComponent (juce::AudioProcessorValueTreeState& parameterS
 
     icon = juce::Drawable::createFromImageData (iconData, (size_t) iconDataSize);
     if (icon != nullptr)
+    {
         addAndMakeVisible (*icon);
+        iconOrigin = icon->getPosition();
+    }
 }
 
 void SliderComponent::resized()
@@ -46,8 +49,12 @@ void SliderComponent::resized()
 
     if (icon != nullptr && iconWidth - 10 > 0 && height - 10 > 0)
     {
-        icon->setTransformToFit ({ 5.0f, 5.0f, (float) (iconWidth - 10), (float) (height - 10) },
-                                 juce::RectanglePlacement::centred);
+        // A drawable draws itself relative to where it first placed itself; with
+        // its bounds at (0, 0) the fit is made for its drawing moved by that
+        // origin, so the icon lands centred in the area, not off by the origin.
+        const juce::Rectangle<float> area (5.0f, 5.0f, (float) (iconWidth - 10), (float) (height - 10));
+        icon->setTransform (juce::RectanglePlacement (juce::RectanglePlacement::centred)
+                                .getTransformToFit (icon->getDrawableBounds() - iconOrigin.toFloat(), area));
         icon->setBounds (0, 0, iconWidth, height);
     }
 

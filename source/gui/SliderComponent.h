@@ -22,6 +22,9 @@ public:
 
 private:
     std::unique_ptr<juce::Drawable> icon;
+    // Where the drawable first placed itself: its drawing stays offset by this
+    // after its bounds are moved to the icon column.
+    juce::Point<int> iconOrigin;
     juce::Label nameLabel;
     juce::DrawableButton infoButton { "parameterInfoButton", juce::DrawableButton::ImageFitted };
     juce::Slider slider;

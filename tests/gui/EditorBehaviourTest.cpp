@@ -63,6 +63,14 @@ protected:
     juce::ComboBox* presetBox = nullptr;
 };
 
+TEST_F (EditorBehaviour, TheProcessorCreatesThisEditor)
+{
+    closeEditor();
+    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditor());
+    EXPECT_NE (dynamic_cast<ReverbAudioProcessorEditor*> (created.get()), nullptr);
+    EXPECT_TRUE (processor.hasEditor());
+}
+
 TEST_F (EditorBehaviour, NewInstance)
 {
     pumpMessages();

@@ -9,6 +9,17 @@ namespace
 using namespace editortest;
 using juce::Rectangle;
 
+// The box around every pixel that is drawn light (the icons' light grey).
+Rectangle<int> inkBounds (const juce::Image& image)
+{
+    Rectangle<int> ink;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() > 0.6f)
+                ink = ink.isEmpty() ? Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+    return ink;
+}
+
 class EditorLayout : public EditorFixture
 {
 protected:
@@ -177,14 +188,14 @@ TEST_F (EditorLayout, SliderRowOf500By78)
     auto& row = sliderRow (openEditor(), ParameterIds::earlySendLevel);
     ASSERT_EQ (rect (row.getBounds().withZeroOrigin()), rect ({ 0, 0, 500, 78 }));
 
-    // The icon is fitted, centred, into (5, 5, 29, 68).
+    // The icon is drawn fitted, centred, into (5, 5, 29, 68): found by its ink.
     auto& icon = findOne<juce::Drawable> (row, [&] (juce::Drawable& d)
                                           { return d.getParentComponent() == &row; });
     EXPECT_EQ (rect (icon.getBounds()), rect ({ 0, 0, 39, 78 }));
-    const auto fitted = icon.getDrawableBounds().transformedBy (icon.getTransform());
-    EXPECT_NEAR (fitted.getCentreX(), 5.0f + 29.0f / 2.0f, 0.01f);
-    EXPECT_NEAR (fitted.getCentreY(), 5.0f + 68.0f / 2.0f, 0.01f);
-    EXPECT_NEAR (juce::jmax (fitted.getWidth(), fitted.getHeight()), 29.0f, 0.01f);
+    const auto ink = inkBounds (row.createComponentSnapshot ({ 0, 0, 39, 78 }, true, 1.0f));
+    EXPECT_NEAR (ink.getCentreX(), 5.0f + 29.0f / 2.0f, 1.0f) << rect (ink);
+    EXPECT_NEAR (ink.getCentreY(), 5.0f + 68.0f / 2.0f, 1.0f) << rect (ink);
+    EXPECT_NEAR (ink.getWidth(), 29, 1) << "the level ramp is wider than high, so it spans the width";
 
     auto& name = findOne<juce::Label> (row, [&] (juce::Label& l)
                                        { return l.getParentComponent() == &row; });

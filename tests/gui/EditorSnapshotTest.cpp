@@ -23,6 +23,27 @@ protected:
     }
 };
 
+// Enlarged details, to check the small things by eye: the header, one slider
+// row and the bottom corner with the resizer.
+TEST_F (EditorSnapshot, RendersEnlargedDetails)
+{
+    struct Row
+    {
+        const char* file;
+        juce::Rectangle<int> area;
+    };
+    const Row rows[] = {
+        { "editor-detail-header.png", { 0, 0, 1024, 54 } },
+        { "editor-detail-row.png", { 0, 200, 512, 90 } },
+        { "editor-detail-corner.png", { 900, 690, 124, 78 } },
+    };
+
+    const auto image = render (1024, 768, false, "editor-1024x768.png");
+    for (const auto& row : rows)
+        EXPECT_TRUE (guitest::writePng (guitest::onBackdrop (image.getClippedImage (row.area), juce::Colours::black, 3), row.file))
+            << row.file;
+}
+
 TEST_F (EditorSnapshot, RendersAtTheDefaultAndMinimumSizes)
 {
     struct Row
