@@ -1,5 +1,7 @@
 #include "PresetComponent.h"
 
+#include "StateIds.h"
+
 PresetComponent::PresetComponent (ReverbAudioProcessor& processor, juce::AudioProcessorValueTreeState& state)
     : parameterState (state), presetManager (processor.getPresetManager())
 {
@@ -31,6 +33,7 @@ void PresetComponent::resized()
 
 void PresetComponent::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
-    if (property.toString() == "GuiNeedsUpdate")
+    // Parameter values change here all the time; only an A/B switch asks for a re-read.
+    if (property == StateIds::guiNeedsUpdate)
         presetBox.setSelectedId (presetManager.getSelectedPreset() + 1, juce::dontSendNotification);
 }
