@@ -493,6 +493,9 @@ TEST_F (RenderTool, EachErrorExitsWithTwoAndWritesNothing)
         { "report folder missing", { "mono.wav", "out.wav", "--report", "nowhere/r.png" }, "does not exist" },
         { "state folder missing", { "mono.wav", "out.wav", "--save-state", "nowhere/s.state" }, "does not exist" },
         { "too many arguments", { "mono.wav", "out.wav", "extra.wav" }, "too many arguments" },
+        { "two outputs", { "mono.wav", "out.wav", "-o", "other.wav" }, "two outputs" },
+        { "ambiguous option", { "--list" }, "is ambiguous" },
+        { "flag given a value", { "mono.wav", "out.wav", "--quiet=yes" }, "takes no value" },
     };
 
     // sub.wav is a folder named like an output file.
