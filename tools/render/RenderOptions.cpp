@@ -29,7 +29,7 @@ namespace
         listParameters
     };
 
-    struct OptionSpec
+    struct OptionInfo
     {
         const char* longName;
         char shortName; // 0: long form only
@@ -37,7 +37,7 @@ namespace
         OptionId id;
     };
 
-    constexpr OptionSpec optionSpecs[] = {
+    constexpr OptionInfo optionTable[] = {
         { "output", 'o', true, OptionId::output },
         { "preset", 'p', true, OptionId::preset },
         { "set", 's', true, OptionId::set },
@@ -58,18 +58,18 @@ namespace
     [[noreturn]] void fail (const juce::String& message) { throw RenderError (message.toStdString()); }
 
     // Long options may be shortened to any unambiguous prefix, as with getopt_long.
-    const OptionSpec& findLong (const juce::String& name)
+    const OptionInfo& findLong (const juce::String& name)
     {
-        const OptionSpec* match = nullptr;
+        const OptionInfo* match = nullptr;
         int prefixMatches = 0;
 
-        for (auto& spec : optionSpecs)
+        for (auto& info : optionTable)
         {
-            if (name == spec.longName)
-                return spec;
-            if (juce::String (spec.longName).startsWith (name))
+            if (name == info.longName)
+                return info;
+            if (juce::String (info.longName).startsWith (name))
             {
-                match = &spec;
+                match = &info;
                 ++prefixMatches;
             }
         }
@@ -81,18 +81,18 @@ namespace
         fail ("unrecognised option '--" + name + "' (try --help)");
     }
 
-    const OptionSpec& findShort (juce::juce_wchar c)
+    const OptionInfo& findShort (juce::juce_wchar c)
     {
-        for (auto& spec : optionSpecs)
-            if (spec.shortName != 0 && spec.shortName == c)
-                return spec;
+        for (auto& info : optionTable)
+            if (info.shortName != 0 && info.shortName == c)
+                return info;
         fail ("unrecognised option '-" + juce::String::charToString (c) + "' (try --help)");
     }
 
-    juce::String optionName (const OptionSpec& spec) { return "--" + juce::String (spec.longName); }
+    juce::String optionName (const OptionInfo& info) { return "--" + juce::String (info.longName); }
 
     // The whole text must be a finite number: "12abc" or "" are refused.
-    double parseNumber (const juce::String& text, const OptionSpec& spec)
+    double parseNumber (const juce::String& text, const OptionInfo& info)
     {
         const auto trimmed = text.trim();
         const auto utf8 = trimmed.toStdString();
@@ -101,21 +101,21 @@ namespace
         const double value = std::strtod (utf8.c_str(), &end);
 
         if (utf8.empty() || end == nullptr || *end != '\0' || errno == ERANGE || ! std::isfinite (value))
-            fail ("invalid value '" + text + "' for " + optionName (spec) + ": expected a number");
+            fail ("invalid value '" + text + "' for " + optionName (info) + ": expected a number");
         return value;
     }
 
-    int parseWholeNumber (const juce::String& text, const OptionSpec& spec)
+    int parseWholeNumber (const juce::String& text, const OptionInfo& info)
     {
-        const double value = parseNumber (text, spec);
+        const double value = parseNumber (text, info);
         if (value != std::floor (value) || std::abs (value) > 1.0e9)
-            fail ("invalid value '" + text + "' for " + optionName (spec) + ": expected a whole number");
+            fail ("invalid value '" + text + "' for " + optionName (info) + ": expected a whole number");
         return static_cast<int> (value);
     }
 
-    void apply (RenderOptions& options, const OptionSpec& spec, const juce::String& value)
+    void apply (RenderOptions& options, const OptionInfo& info, const juce::String& value)
     {
-        switch (spec.id)
+        switch (info.id)
         {
             case OptionId::output:
                 if (value.isEmpty())
@@ -148,7 +148,7 @@ namespace
 
             case OptionId::block:
             {
-                const int block = parseWholeNumber (value, spec);
+                const int block = parseWholeNumber (value, info);
                 if (block < 1 || block > maxBlockSize)
                     fail ("invalid block size " + value + ": expected 1 to " + juce::String (maxBlockSize) + " samples");
                 options.blockSize = block;
@@ -157,7 +157,7 @@ namespace
 
             case OptionId::rate:
             {
-                const double rate = parseNumber (value, spec);
+                const double rate = parseNumber (value, info);
                 if (rate < minSampleRate || rate > maxSampleRate)
                     fail ("invalid sample rate " + value + ": expected " + juce::String (minSampleRate, 0) + " to "
                           + juce::String (maxSampleRate, 0) + " Hz");
@@ -177,7 +177,7 @@ namespace
                 if (text.endsWithIgnoreCase ("s"))
                     text = text.dropLastCharacters (1);
 
-                const double seconds = parseNumber (text, spec);
+                const double seconds = parseNumber (text, info);
                 if (seconds < 0.0 || seconds > maxTailSeconds)
                     fail ("invalid tail " + value + ": expected 'auto' or 0 to " + juce::String (maxTailSeconds, 0) + " seconds");
                 options.tailSeconds = seconds;
@@ -253,29 +253,29 @@ RenderOptions parseCommandLine (int argc, char* argv[])
             const auto body = arg.substring (2);
             const int equals = body.indexOfChar ('=');
             const auto name = equals >= 0 ? body.substring (0, equals) : body;
-            const auto& spec = findLong (name);
+            const auto& info = findLong (name);
 
-            if (spec.takesValue)
-                apply (options, spec, equals >= 0 ? body.substring (equals + 1) : takeValue ("--" + name));
+            if (info.takesValue)
+                apply (options, info, equals >= 0 ? body.substring (equals + 1) : takeValue ("--" + name));
             else if (equals >= 0)
-                fail ("option '--" + juce::String (spec.longName) + "' takes no value");
+                fail ("option '--" + juce::String (info.longName) + "' takes no value");
             else
-                apply (options, spec, {});
+                apply (options, info, {});
         }
         else
         {
             // A cluster of short flags ("-qh"); an option with a value takes the rest or the next argument.
             for (int c = 1; c < arg.length(); ++c)
             {
-                const auto& spec = findShort (arg[c]);
-                if (! spec.takesValue)
+                const auto& info = findShort (arg[c]);
+                if (! info.takesValue)
                 {
-                    apply (options, spec, {});
+                    apply (options, info, {});
                     continue;
                 }
 
                 const auto rest = arg.substring (c + 1);
-                apply (options, spec, rest.isNotEmpty() ? rest : takeValue ("-" + juce::String::charToString (arg[c])));
+                apply (options, info, rest.isNotEmpty() ? rest : takeValue ("-" + juce::String::charToString (arg[c])));
                 break;
             }
         }
