@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdlib>
 #include <memory>
 
 // Loads the Velmora bundles built in this tree the way a DAW does: through
@@ -21,6 +22,28 @@ inline const char* formatName (Format f) { return f == Format::vst3 ? "VST3" : "
 inline juce::File builtVst3Bundle() { return juce::File (VELMORA_VST3_BUNDLE); }
 inline juce::File builtLv2Bundle() { return juce::File (VELMORA_LV2_BUNDLE); }
 
+// LV2 hosting scans ~/.lv2 and the system paths once, when the format is
+// created. Set up in main, before any format exists: HOME becomes an empty
+// temporary directory whose .lv2 holds only a link to the bundle under test, so
+// an installed Velmora cannot shadow it and no second scan is needed (lilv leaks
+// a little on every extra scan). Removed again when the run ends.
+class ScopedLv2Home
+{
+public:
+    ScopedLv2Home()
+    {
+        home.createDirectory();
+        home.getChildFile (".lv2").createDirectory();
+        builtLv2Bundle().createSymbolicLink (home.getChildFile (".lv2").getChildFile ("Velmora.lv2"), true);
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedLv2Home() { home.deleteRecursively (false); }
+
+private:
+    juce::File home = juce::File::createTempFile ("velmora-host-home");
+};
+
 inline auto velmoraFormats() { return ::testing::Values (Format::vst3, Format::lv2); }
 
 struct FormatParamName
@@ -35,10 +58,14 @@ public:
     {
         vst3 = std::make_unique<juce::VST3PluginFormat>();
         lv2 = std::make_unique<juce::LV2PluginFormat>();
-        // LV2 hosts find bundles by searching directories that hold them.
-        lv2->searchPathsForPlugins (juce::FileSearchPath (builtLv2Bundle().getParentDirectory().getFullPathName()),
-                                    false,
-                                    false);
+
+        // Without a ScopedLv2Home the bundle is found by searching the directory that holds it.
+        juce::OwnedArray<juce::PluginDescription> found;
+        lv2->findAllTypesForFile (found, JucePlugin_LV2URI);
+        if (found.isEmpty())
+            lv2->searchPathsForPlugins (juce::FileSearchPath (builtLv2Bundle().getParentDirectory().getFullPathName()),
+                                        false,
+                                        false);
     }
 
     static void TearDownTestSuite()
