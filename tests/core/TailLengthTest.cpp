@@ -12,16 +12,17 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int windowSamples = 480; // 10 ms
+constexpr int blockSamples = 480;
 
 // Seconds from the impulse to the end of the last 10 ms window whose RMS is
 // within 90 dB of the loudest window; rendered up to limitSeconds.
-double measuredSecondsTo90dB (ReverbAudioProcessor& processor, double limitSeconds, bool& reachedLimit)
+double measuredSecondsTo90dB (ReverbAudioProcessor& processor, double limitSeconds, bool& reachedLimit, double rate = sampleRate)
 {
+    const int windowSamples = (int) (rate / 100.0);
     juce::AudioBuffer<float> buffer (2, windowSamples);
     juce::MidiBuffer midi;
     std::vector<double> meanSquare;
-    const int windows = (int) std::ceil (limitSeconds * sampleRate / windowSamples);
+    const int windows = (int) std::ceil (limitSeconds * rate / windowSamples);
     meanSquare.reserve ((size_t) windows);
 
     for (int w = 0; w < windows; ++w)
@@ -47,7 +48,7 @@ double measuredSecondsTo90dB (ReverbAudioProcessor& processor, double limitSecon
             last = w;
 
     reachedLimit = last == (int) meanSquare.size() - 1;
-    return (last + 1) * windowSamples / sampleRate;
+    return (last + 1) * windowSamples / rate;
 }
 
 // The late tail is measured against its own peak (output levels change where the
@@ -69,7 +70,7 @@ TEST (TailLength, CoversTheMeasuredDecayOfEveryPreset)
         {
             ReverbAudioProcessor processor;
             processor.getPresetManager().loadPreset (index);
-            processor.prepareToPlay (sampleRate, windowSamples);
+            processor.prepareToPlay (sampleRate, blockSamples);
             for (const char* level : { ParameterIds::dryLevel, ParameterIds::earlyLevel, ParameterIds::lateLevel })
                 processor.parameterChanged (level, level == audible ? 100.0f : 0.0f);
 
@@ -89,6 +90,27 @@ TEST (TailLength, CoversTheMeasuredDecayOfEveryPreset)
                      reported,
                      measured,
                      reported / measured);
+    }
+}
+
+// Lengths follow the sample rate, so the tail in seconds does not depend on it.
+TEST (TailLength, HoldsAtOtherSampleRates)
+{
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        ReverbAudioProcessor processor;
+        processor.prepareToPlay (rate, 512);
+        for (const char* level : { ParameterIds::dryLevel, ParameterIds::earlyLevel })
+            processor.parameterChanged (level, 0.0f);
+        processor.parameterChanged (ParameterIds::lateLevel, 100.0f);
+
+        const double reported = processor.getTailLengthSeconds();
+        bool reachedLimit = false;
+        const double measured = measuredSecondsTo90dB (processor, reported * 1.25 + 0.5, reachedLimit, rate);
+        EXPECT_FALSE (reachedLimit);
+        EXPECT_GE (reported, measured);
+        EXPECT_LE (reported, 2.0 * measured);
     }
 }
 
