@@ -33,37 +33,37 @@ struct CountedScope
 
 extern "C"
 {
-void* __real_malloc (std::size_t);
-void* __real_calloc (std::size_t, std::size_t);
-void* __real_realloc (void*, std::size_t);
-void* __real_aligned_alloc (std::size_t, std::size_t);
-int __real_posix_memalign (void**, std::size_t, std::size_t);
+    void* __real_malloc (std::size_t);
+    void* __real_calloc (std::size_t, std::size_t);
+    void* __real_realloc (void*, std::size_t);
+    void* __real_aligned_alloc (std::size_t, std::size_t);
+    int __real_posix_memalign (void**, std::size_t, std::size_t);
 
-void* __wrap_malloc (std::size_t size)
-{
-    noteAllocation();
-    return __real_malloc (size);
-}
-void* __wrap_calloc (std::size_t n, std::size_t size)
-{
-    noteAllocation();
-    return __real_calloc (n, size);
-}
-void* __wrap_realloc (void* p, std::size_t size)
-{
-    noteAllocation();
-    return __real_realloc (p, size);
-}
-void* __wrap_aligned_alloc (std::size_t alignment, std::size_t size)
-{
-    noteAllocation();
-    return __real_aligned_alloc (alignment, size);
-}
-int __wrap_posix_memalign (void** p, std::size_t alignment, std::size_t size)
-{
-    noteAllocation();
-    return __real_posix_memalign (p, alignment, size);
-}
+    void* __wrap_malloc (std::size_t size)
+    {
+        noteAllocation();
+        return __real_malloc (size);
+    }
+    void* __wrap_calloc (std::size_t n, std::size_t size)
+    {
+        noteAllocation();
+        return __real_calloc (n, size);
+    }
+    void* __wrap_realloc (void* p, std::size_t size)
+    {
+        noteAllocation();
+        return __real_realloc (p, size);
+    }
+    void* __wrap_aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return __real_aligned_alloc (alignment, size);
+    }
+    int __wrap_posix_memalign (void** p, std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return __real_posix_memalign (p, alignment, size);
+    }
 }
 
 void* operator new (std::size_t size)
@@ -131,9 +131,7 @@ protected:
 // for the noise table to be refilled inside a block several times.
 TEST_F (AllocationTest, BlocksWithoutSizeOrPredelayChangesAllocateNothing)
 {
-    const char* immediate[] = { "dryLevel",     "earlyLevel",  "earlySendLevel", "lateLevel", "stereoWidth",
-                                "earlyDamping", "lateDamping", "lateDiffusion",  "lateDecay", "lateSpin",
-                                "lateWander" };
+    const char* immediate[] = { "dryLevel", "earlyLevel", "earlySendLevel", "lateLevel", "stereoWidth", "earlyDamping", "lateDamping", "lateDiffusion", "lateDecay", "lateSpin", "lateWander" };
     long total = 0;
     for (int block = 0; block < 400; ++block)
     {

@@ -26,7 +26,7 @@ TEST (Concurrency, ParametersMoveWhileBlocksRun)
     std::atomic<bool> audioDone { false };
     std::atomic<int> sweeps { 0 };
 
-    std::thread messageThread ([&]
+    auto moveEveryParameter = [&]
     {
         unsigned seed = 1;
         double tail = 0.0;
@@ -38,7 +38,8 @@ TEST (Concurrency, ParametersMoveWhileBlocksRun)
             sweeps.fetch_add (1);
         }
         EXPECT_GT (tail, 0.0);
-    });
+    };
+    std::thread messageThread (moveEveryParameter);
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -73,7 +74,8 @@ TEST (Concurrency, ParametersMoveWhileBlocksRun)
     processor.processBlock (empty, midi);
     auto& state = processor.getParameterState();
     auto& engine = processor.getEngine();
-    auto value = [&] (const char* id) { return state.getRawParameterValue (id)->load(); };
+    auto value = [&] (const char* id)
+    { return state.getRawParameterValue (id)->load(); };
     EXPECT_EQ (engine.dryLevel, value ("dryLevel") / 100.0f);
     EXPECT_EQ (engine.late.decayTime, value ("lateDecay"));
     EXPECT_EQ (engine.early.getSizeFactor(), ReverbEngine::roomSizeFactor (value ("earlyRoomSize")));

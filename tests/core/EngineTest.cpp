@@ -512,78 +512,88 @@ struct MappingRow
 TEST (ParameterMapping, EveryConversionReachesTheReverberators)
 {
     const MappingRow rows[] = {
-        { "dry level", "dryLevel", 45.0f, [] (auto& e) { EXPECT_FLOAT_EQ (e.dryLevel, 0.45f); } },
-        { "early level", "earlyLevel", 100.0f, [] (auto& e) { EXPECT_EQ (e.earlyLevel, 1.0f); } },
-        { "send level", "earlySendLevel", 0.0f, [] (auto& e) { EXPECT_EQ (e.earlySendLevel, 0.0f); } },
-        { "late level", "lateLevel", 37.0f, [] (auto& e) { EXPECT_FLOAT_EQ (e.lateLevel, 0.37f); } },
-        { "width 50 % is 0", "stereoWidth", 50.0f,
-          [] (auto& e) {
+        { "dry level", "dryLevel", 45.0f, [] (auto& e)
+          { EXPECT_FLOAT_EQ (e.dryLevel, 0.45f); } },
+        { "early level", "earlyLevel", 100.0f, [] (auto& e)
+          { EXPECT_EQ (e.earlyLevel, 1.0f); } },
+        { "send level", "earlySendLevel", 0.0f, [] (auto& e)
+          { EXPECT_EQ (e.earlySendLevel, 0.0f); } },
+        { "late level", "lateLevel", 37.0f, [] (auto& e)
+          { EXPECT_FLOAT_EQ (e.lateLevel, 0.37f); } },
+        { "width 50 % is 0", "stereoWidth", 50.0f, [] (auto& e)
+          {
               EXPECT_EQ (e.early.getWidth(), 0.0f);
               EXPECT_EQ (e.late.getWidth(), 0.0f);
           } },
-        { "width 0 % is -1", "stereoWidth", 0.0f,
-          [] (auto& e) {
+        { "width 0 % is -1", "stereoWidth", 0.0f, [] (auto& e)
+          {
               EXPECT_EQ (e.early.getWidth(), -1.0f);
               EXPECT_EQ (e.late.getWidth(), -1.0f);
           } },
-        { "width 80 %", "stereoWidth", 80.0f,
-          [] (auto& e) {
+        { "width 80 %", "stereoWidth", 80.0f, [] (auto& e)
+          {
               EXPECT_FLOAT_EQ (e.early.getWidth(), 0.6f);
               EXPECT_FLOAT_EQ (e.late.getWidth(), 0.6f);
           } },
-        { "early damping", "earlyDamping", 5000.0f, [] (auto& e) { EXPECT_EQ (e.early.lowpassHz, 5000.0f); } },
-        { "early room 0 %", "earlyRoomSize", 0.0f, [] (auto& e) { EXPECT_FLOAT_EQ (e.early.getSizeFactor(), 0.4f); } },
-        { "early room 100 %", "earlyRoomSize", 100.0f, [] (auto& e) { EXPECT_FLOAT_EQ (e.early.getSizeFactor(), 3.6f); } },
-        { "late damping, both filters", "lateDamping", 3000.0f,
-          [] (auto& e) {
+        { "early damping", "earlyDamping", 5000.0f, [] (auto& e)
+          { EXPECT_EQ (e.early.lowpassHz, 5000.0f); } },
+        { "early room 0 %", "earlyRoomSize", 0.0f, [] (auto& e)
+          { EXPECT_FLOAT_EQ (e.early.getSizeFactor(), 0.4f); } },
+        { "early room 100 %", "earlyRoomSize", 100.0f, [] (auto& e)
+          { EXPECT_FLOAT_EQ (e.early.getSizeFactor(), 3.6f); } },
+        { "late damping, both filters", "lateDamping", 3000.0f, [] (auto& e)
+          {
               EXPECT_EQ (e.late.loopLowpassFrequency, 3000.0f);
               EXPECT_EQ (e.late.outputLowpassFrequency, 3000.0f);
           } },
-        { "diffusion 100 % stays below 1", "lateDiffusion", 100.0f,
-          [] (auto& e) {
+        { "diffusion 100 % stays below 1", "lateDiffusion", 100.0f, [] (auto& e)
+          {
               EXPECT_FLOAT_EQ (e.late.inputDiffusion, 0.952381f);
               EXPECT_FLOAT_EQ (e.late.crossDiffusion, 0.952381f);
           } },
-        { "predelay", "latePredelay", 20.0f,
-          [] (auto& e) {
+        { "predelay", "latePredelay", 20.0f, [] (auto& e)
+          {
               EXPECT_EQ (e.late.getPredelaySamples(), 960);
               EXPECT_FLOAT_EQ (e.late.getPredelayMs(), 20.0f);
           } },
-        { "late room 25 %", "lateRoomSize", 25.0f, [] (auto& e) { EXPECT_FLOAT_EQ (e.late.getSizeFactor(), 1.2f); } },
-        { "late room 100 %", "lateRoomSize", 100.0f, [] (auto& e) { EXPECT_FLOAT_EQ (e.late.getSizeFactor(), 3.6f); } },
-        { "decay", "lateDecay", 3.5f, [] (auto& e) { EXPECT_EQ (e.late.decayTime, 3.5f); } },
-        { "spin 0 stops both", "lateSpin", 0.0f,
-          [] (auto& e) {
+        { "late room 25 %", "lateRoomSize", 25.0f, [] (auto& e)
+          { EXPECT_FLOAT_EQ (e.late.getSizeFactor(), 1.2f); } },
+        { "late room 100 %", "lateRoomSize", 100.0f, [] (auto& e)
+          { EXPECT_FLOAT_EQ (e.late.getSizeFactor(), 3.6f); } },
+        { "decay", "lateDecay", 3.5f, [] (auto& e)
+          { EXPECT_EQ (e.late.decayTime, 3.5f); } },
+        { "spin 0 stops both", "lateSpin", 0.0f, [] (auto& e)
+          {
               EXPECT_EQ (e.late.modulationRate, 0.0f);
               EXPECT_EQ (e.late.combModRate, 0.0f);
           } },
-        { "spin 0.4", "lateSpin", 0.4f,
-          [] (auto& e) {
+        { "spin 0.4", "lateSpin", 0.4f, [] (auto& e)
+          {
               EXPECT_FLOAT_EQ (e.late.modulationRate, 0.4f);
               EXPECT_FLOAT_EQ (e.late.combModRate, 1.4f);
           } },
-        { "spin 2", "lateSpin", 2.0f,
-          [] (auto& e) {
+        { "spin 2", "lateSpin", 2.0f, [] (auto& e)
+          {
               EXPECT_FLOAT_EQ (e.late.modulationRate, 2.0f);
               EXPECT_FLOAT_EQ (e.late.combModRate, 3.0f);
           } },
-        { "spin 5", "lateSpin", 5.0f,
-          [] (auto& e) {
+        { "spin 5", "lateSpin", 5.0f, [] (auto& e)
+          {
               EXPECT_FLOAT_EQ (e.late.modulationRate, 5.0f);
               EXPECT_FLOAT_EQ (e.late.combModRate, 4.3301272f);
           } },
-        { "wander 0 keeps 0.1", "lateWander", 0.0f,
-          [] (auto& e) {
+        { "wander 0 keeps 0.1", "lateWander", 0.0f, [] (auto& e)
+          {
               EXPECT_FLOAT_EQ (e.late.modulationDepth, 0.1f);
               EXPECT_FLOAT_EQ (e.late.combModDepth, 0.1f);
           } },
-        { "wander 30", "lateWander", 30.0f,
-          [] (auto& e) {
+        { "wander 30", "lateWander", 30.0f, [] (auto& e)
+          {
               EXPECT_FLOAT_EQ (e.late.modulationDepth, 0.25f);
               EXPECT_FLOAT_EQ (e.late.combModDepth, 0.25f);
           } },
-        { "wander 100", "lateWander", 100.0f,
-          [] (auto& e) {
+        { "wander 100", "lateWander", 100.0f, [] (auto& e)
+          {
               EXPECT_FLOAT_EQ (e.late.modulationDepth, 0.6f);
               EXPECT_FLOAT_EQ (e.late.combModDepth, 0.6f);
           } },

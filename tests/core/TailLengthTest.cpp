@@ -117,7 +117,8 @@ TEST (TailLength, HoldsAtOtherSampleRates)
 TEST (TailLength, FollowsTheSettingsOnAnyThread)
 {
     ReverbAudioProcessor processor;
-    auto set = [&] (const char* id, float v) { processor.parameterChanged (id, v); };
+    auto set = [&] (const char* id, float v)
+    { processor.parameterChanged (id, v); };
     set (ParameterIds::lateDecay, 1.0f);
     set (ParameterIds::latePredelay, 0.0f);
     const double base = processor.getTailLengthSeconds();
