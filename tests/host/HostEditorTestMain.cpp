@@ -1,9 +1,6 @@
-#include <gtest/gtest.h>
-#include <juce_events/juce_events.h>
+#include "HostFixture.h"
 
 #include <X11/Xlib.h>
-
-#include <cstdlib>
 
 int main (int argc, char** argv)
 {
@@ -20,18 +17,12 @@ int main (int argc, char** argv)
         for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE" })
             XInternAtom (display, name, False);
 
-    // LV2 hosting also scans ~/.lv2; the run gets an empty home of its own, as
-    // in the other host tests.
-    const auto home = juce::File::createTempFile ("velmora-host-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
     int result = 0;
     {
+        const host::ScopedLv2Home lv2Home;
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
         result = RUN_ALL_TESTS();
     }
-    home.deleteRecursively();
 
     if (display != nullptr)
         XCloseDisplay (display);

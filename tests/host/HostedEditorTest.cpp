@@ -10,12 +10,6 @@ using host::Format;
 // resized and closed as a DAW does.
 class HostedEditor : public host::HostFixture
 {
-public:
-    // VST3 only: the LV2 world the base fixture also builds leaks inside lilv,
-    // which would hide a leak of ours from the leak checker.
-    static void SetUpTestSuite() { vst3 = std::make_unique<juce::VST3PluginFormat>(); }
-    static void TearDownTestSuite() { vst3.reset(); }
-
 protected:
     static void pump (int milliseconds = 200) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
