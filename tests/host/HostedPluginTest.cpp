@@ -1,4 +1,5 @@
 #include "HostFixture.h"
+#include "ParameterIds.h"
 
 #include <cmath>
 #include <vector>
@@ -89,6 +90,11 @@ TEST_P (HostedPlugin, FourteenParametersWithNamesLabelsAndDefaultTexts)
             EXPECT_EQ (p->getLabel(), row.label);
             EXPECT_EQ (p->getText (p->getDefaultValue(), 1024), row.defaultText);
             EXPECT_TRUE (p->isAutomatable());
+
+            // Host automation is bound to the string ID: the parameter number is its
+            // hash with the top bit cleared, not the index.
+            const auto hash = (juce::uint32) juce::String (ParameterIds::all[i]).hashCode() & 0x7fffffffu;
+            EXPECT_EQ (dynamic_cast<juce::HostedAudioProcessorParameter*> (p)->getParameterID(), juce::String (hash));
         }
         return;
     }
