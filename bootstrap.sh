@@ -14,7 +14,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
     libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth fonts-open-sans
+    xvfb xauth fonts-open-sans clang-format
 )
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
@@ -58,7 +58,20 @@ install_plugin() {
     say "Done: ~/.vst3/Velmora.vst3, ~/.lv2/Velmora.lv2, ~/.local/bin/Velmora"
 }
 
+check_format() {
+    say "Format check"
+    local unformatted=()
+    while IFS= read -r f; do
+        clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || unformatted+=("$f")
+    done < <(git -C "$top" ls-files '*.cpp' '*.h')
+    if [ ${#unformatted[@]} -ne 0 ]; then
+        echo "Not formatted with .clang-format: ${unformatted[*]}" >&2
+        return 1
+    fi
+}
+
 run_tests() {
+    check_format
     # Sanitizer builds first; the full Release run comes last so its summary closes the output.
     configure_and_build "$top/build/tsan" "velmora_core_tests" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=thread \
         -DVELMORA_BUILD_BENCH=OFF -DVELMORA_WERROR=ON

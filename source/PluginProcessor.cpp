@@ -7,8 +7,8 @@
 ReverbAudioProcessor::ReverbAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, &undoManager, "parameters", createParameterLayout())
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , parameters (*this, &undoManager, "parameters", createParameterLayout())
 {
     for (auto* id : ParameterIds::all)
         parameters.addParameterListener (id, this);

@@ -9,8 +9,8 @@
 
 // The object the host instantiates: owns the parameters, the undo history and
 // the application tree, and hands each audio block on.
-class ReverbAudioProcessor : public juce::AudioProcessor,
-                             public juce::AudioProcessorValueTreeState::Listener
+class ReverbAudioProcessor : public juce::AudioProcessor
+    , public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     ReverbAudioProcessor();
