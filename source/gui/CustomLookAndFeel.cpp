@@ -97,9 +97,38 @@ void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g,
     }
 }
 
-juce::Font CustomLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+juce::Font CustomLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
-    return juce::Font (juce::jmin (20.0f, (float) buttonHeight * 0.6f));
+    const juce::Font font (juce::jmin (20.0f, (float) buttonHeight * 0.6f));
+
+    // The framework's button text sits between indents of up to 0.6 font heights
+    // and is cut ("C...") when even squeezed to its minimum scale it is too wide.
+    // That happens only in narrow, tall buttons ("Copy" in an editor about 800
+    // wide and 844 or more high); there a slightly smaller font keeps the word
+    // whole. If no font down to half the height fits, the normal one stays.
+    const auto text = button.getButtonText().trim();
+    const auto cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+
+    const auto fits = [&] (const juce::Font& f)
+    {
+        const auto indent = juce::roundToInt (f.getHeight() * 0.6f);
+        const auto leftIndent = juce::jmin (indent, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+        const auto rightIndent = juce::jmin (indent, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+        const auto textWidth = button.getWidth() - leftIndent - rightIndent;
+        return f.getStringWidthFloat (text) * juce::Font::getDefaultMinimumHorizontalScaleFactor() < (float) textWidth;
+    };
+
+    if (text.isEmpty() || fits (font))
+        return font;
+
+    for (auto smaller = font; smaller.getHeight() >= font.getHeight() * 0.5f;)
+    {
+        if (fits (smaller))
+            return smaller;
+        smaller.setHeight (smaller.getHeight() - 0.5f);
+    }
+
+    return font;
 }
 
 //==============================================================================

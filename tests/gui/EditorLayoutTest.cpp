@@ -354,12 +354,6 @@ private:
 
     void checkTextButton (juce::TextButton& button)
     {
-        // Known limit: in an editor narrower than 831 and taller than 843 pixels
-        // the copy button's text indents leave too little room ("C..."). Its
-        // geometry and the text-button font are fixed elsewhere; reported.
-        if (button.getButtonText() == "Copy" && button.getWidth() < 44 && button.getHeight() >= 40)
-            return;
-
         // Mirrors the framework's text-button drawing, which the look-and-feel keeps.
         const auto font = button.getLookAndFeel().getTextButtonFont (button, button.getHeight());
         const auto yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
@@ -418,7 +412,7 @@ TEST_F (EditorLayout, UsableAtEverySizeBetweenTheLimits)
     {
         int width, height;
     };
-    const Row sizes[] = { { 800, 600 }, { 801, 601 }, { 853, 617 }, { 1024, 768 }, { 1200, 900 }, { 1600, 1000 }, { 1920, 1080 }, { 2560, 1440 }, { 4096, 4096 }, { 800, 4096 }, { 4096, 600 }, { 900, 2000 }, { 3000, 800 }, { 1111, 3333 }, { 830, 843 }, { 831, 4096 } };
+    const Row sizes[] = { { 800, 600 }, { 801, 601 }, { 853, 617 }, { 1024, 768 }, { 1200, 900 }, { 1600, 1000 }, { 1920, 1080 }, { 2560, 1440 }, { 4096, 4096 }, { 800, 4096 }, { 4096, 600 }, { 900, 2000 }, { 3000, 800 }, { 1111, 3333 }, { 830, 843 }, { 830, 844 }, { 800, 1400 }, { 831, 4096 } };
 
     // The VST3 logo takes 150 pixels from the about text.
     ScopedWrapperType wrapper (juce::AudioProcessor::wrapperType_VST3);

@@ -62,6 +62,7 @@ TEST_F (EditorSnapshot, RendersAtTheDefaultAndMinimumSizes)
         { "editor-800x600-about-vst3.png", 800, 600, true, juce::AudioProcessor::wrapperType_VST3 },
         { "editor-1600x1000.png", 1600, 1000, false },
         { "editor-800x1400.png", 800, 1400, false },
+        { "editor-4096x600.png", 4096, 600, false },
     };
 
     for (const auto& row : rows)

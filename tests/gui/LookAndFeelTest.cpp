@@ -126,6 +126,51 @@ TEST_F (LookAndFeelTest, FontSizes)
     EXPECT_FALSE (valueBox->getFont().isBold());
 }
 
+// The text-button font is min(20, 0.6 h) unless the framework would cut the
+// text ("C..."): then it shrinks just enough for the word to fit.
+TEST_F (LookAndFeelTest, TextButtonFontShrinksOnlyWhereTheTextWouldBeCut)
+{
+    struct Row
+    {
+        const char* name;
+        const char* text;
+        int width, height;
+        bool shrinks;
+    };
+    const Row rows[] = {
+        { "Copy at the default size", "Copy", 55, 34, false },
+        { "Copy at the minimum size", "Copy", 42, 34, false },
+        { "? at the minimum width", "?", 37, 34, false },
+        { "Copy, 800 x 844 editor", "Copy", 42, 40, true },
+        { "Copy, 830 x 4096 editor", "Copy", 43, 44, true },
+        { "A, 800 x 4096 editor", "A", 42, 44, false },
+        { "no room at all", "Copy", 4, 40, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        juce::TextButton button (row.text);
+        button.setSize (row.width, row.height);
+        const auto normalHeight = juce::jmin (20.0f, (float) row.height * 0.6f);
+        const auto font = lookAndFeel.getTextButtonFont (button, row.height);
+
+        if (! row.shrinks)
+        {
+            EXPECT_FLOAT_EQ (font.getHeight(), normalHeight);
+            continue;
+        }
+
+        EXPECT_LT (font.getHeight(), normalHeight);
+        EXPECT_GE (font.getHeight(), normalHeight - 2.0f);
+
+        // The framework's indents for that font, and its minimum squeeze.
+        const auto indent = juce::jmin (juce::roundToInt (font.getHeight() * 0.6f), 2 + juce::jmin (row.width, row.height) / 4);
+        EXPECT_LT (font.getStringWidthFloat (row.text) * juce::Font::getDefaultMinimumHorizontalScaleFactor(),
+                   (float) (row.width - 2 * indent));
+    }
+}
+
 TEST_F (LookAndFeelTest, SliderLayoutPutsTheBoxRightAndInsetsTheRailByTheThumbRadius)
 {
     struct Row
