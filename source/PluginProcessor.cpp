@@ -100,11 +100,13 @@ void ReverbAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     // By tag, in document order; the root's own tag does not matter. The
     // first parameter tree is the live setting, any later one the A/B store.
+    // Tags match exactly: the framework's hasTagName ignores case, and a
+    // "Parameters" tree installed would rename the state saved from then on.
     auto liveInstalled = false;
 
     for (const auto* child : xml->getChildIterator())
     {
-        if (child->hasTagName (StateIds::parameters.toString()))
+        if (child->getTagName() == StateIds::parameters.toString())
         {
             auto tree = juce::ValueTree::fromXml (*child);
             SavedState::clampParameterValues (tree, parameters);
@@ -120,7 +122,7 @@ void ReverbAudioProcessor::setStateInformation (const void* data, int sizeInByte
             }
         }
 
-        if (child->hasTagName (StateIds::application.toString()))
+        if (child->getTagName() == StateIds::application.toString())
             applicationTree = juce::ValueTree::fromXml (*child);
     }
 }

@@ -162,6 +162,24 @@ TEST_F (StateTest, ApplicationOnlyLeavesParametersAndHistory)
     EXPECT_EQ (ab().getOtherState(), storedBefore); // the same tree object, untouched
 }
 
+// Tags are compared exactly: other spellings are other tags, ignored.
+TEST_F (StateTest, TagsDifferingInCaseAreIgnored)
+{
+    changeAsGesture (ParameterIds::dryLevel, 61.0f);
+    const auto before = saved();
+
+    restore (blockFromXml ("<pluginState><Parameters><PARAM id=\"dryLevel\" value=\"12\"/></Parameters>"
+                           "<PARAMETERS><PARAM id=\"dryLevel\" value=\"13\"/></PARAMETERS>"
+                           "<Application><processorABState currentState=\"B\"/></Application></pluginState>"));
+
+    EXPECT_EQ (saved(), before);
+    EXPECT_EQ (valueOf (ParameterIds::dryLevel), 61.0f);
+    EXPECT_EQ (ab().getCurrentState().toString(), "A");
+    EXPECT_TRUE (undoManager().canUndo());
+    EXPECT_EQ (parameterState().state.getType().toString(), "parameters");
+    EXPECT_EQ (processor.getApplicationTree().getType().toString(), "application");
+}
+
 TEST_F (StateTest, RestoringParametersEmptiesTheHistory)
 {
     changeAsGesture (ParameterIds::dryLevel, 61.0f);
