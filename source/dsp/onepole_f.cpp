@@ -7,9 +7,14 @@ namespace velmora::dsp
 namespace
 {
     // Bilinear prewarp; the argument is rounded to float before the tangent.
+    // At half the rate that argument lies just past pi/2, where tanf is huge and
+    // negative (glibc: -22877334); the sign would put the pole outside the unit
+    // circle (|a2| = 1 + 2^-23) and the filter would grow without bound over
+    // minutes. The magnitude is the very large tangent the design stands for.
     float prewarp (float cutoffHz, float sampleRate) noexcept
     {
-        return std::tan (static_cast<float> (static_cast<double> (cutoffHz) * pi / static_cast<double> (sampleRate)));
+        const float t = std::tan (static_cast<float> (static_cast<double> (cutoffHz) * pi / static_cast<double> (sampleRate)));
+        return t < 0.0f ? -t : t;
     }
 }
 

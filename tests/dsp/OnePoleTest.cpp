@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 using velmora::dsp::onepole_f;
@@ -79,6 +81,58 @@ TEST (OnePole, ResponseMatchesTheBilinearDesign)
                                           row.testHz,
                                           48000.0);
         EXPECT_NEAR (measured, analytic, 2e-3) << row.name;
+    }
+}
+
+// The owners clamp cut-offs to [0, rate / 2], so half the rate is a design the
+// filters get (the early damping of 16000 Hz at 32 kHz, any damping at or above
+// half of lower rates). Rounded to float, its tangent argument lies just past
+// pi/2; the negative tangent there once gave |a2| = 1 + 2^-23, a pole outside
+// the unit circle that grew without bound over half an hour of audio.
+TEST (OnePole, CutoffAtHalfTheRateStaysStable)
+{
+    struct Row
+    {
+        const char* name;
+        bool lowpass;
+        float sampleRate;
+    };
+    const Row rows[] = {
+        { "lowpass 8 kHz", true, 8000.0f },
+        { "lowpass 22.05 kHz", true, 22050.0f },
+        { "lowpass 32 kHz", true, 32000.0f },
+        { "lowpass 44.1 kHz", true, 44100.0f },
+        { "lowpass 192 kHz", true, 192000.0f },
+        { "highpass 32 kHz", false, 32000.0f },
+        { "highpass 48 kHz", false, 48000.0f },
+    };
+    for (const auto& row : rows)
+    {
+        onepole_f f;
+        if (row.lowpass)
+            f.setLowpass (row.sampleRate * 0.5f, row.sampleRate);
+        else
+            f.setHighpass (row.sampleRate * 0.5f, row.sampleRate);
+
+        EXPECT_LE (std::abs (f.a2), 1.0f) << row.name;
+        EXPECT_NEAR (f.a2, -1.0f, 1e-6f) << row.name;
+        if (row.lowpass)
+        {
+            EXPECT_NEAR (f.b1, 1.0f, 1e-6f) << row.name << ": passes nearly everything";
+            EXPECT_EQ (f.b1, f.b2) << row.name;
+        }
+        else
+        {
+            EXPECT_EQ (f.b2, -f.b1) << row.name;
+            EXPECT_LT (std::abs (f.b1), 1e-6f) << row.name;
+        }
+
+        // The free response of the state decays (a2^n); it must never grow.
+        f.state = 1.0f;
+        float peak = 0.0f;
+        for (int n = 0; n < (1 << 20); ++n)
+            peak = std::max (peak, std::abs (f.process (0.0f)));
+        EXPECT_LE (peak, 1.0f) << row.name;
     }
 }
 
