@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -505,6 +506,57 @@ TEST (EarlyReflections, NanInputStaysOutOfTheWetPath)
     EXPECT_TRUE (std::isnan (run.outL[0]));
     EXPECT_TRUE (allZero (&run.outL[1], run.length() - 1));
     EXPECT_TRUE (allZero (run.outR.data(), run.length()));
+}
+
+// The engine's extremes: room sizes 0.4 to 3.6, 8 to 192 kHz, predelay up to
+// 200 ms, damping at or above half the rate. Every read must stay inside the
+// lines (the sanitizer run checks) and the output must stay finite and bounded.
+TEST (EarlyReflections, ExtremeSettingsStayInsideTheLines)
+{
+    struct Row
+    {
+        std::string name;
+        float rate, size;
+        int tapSet;
+        float predelayMs;
+    };
+    const std::vector<Row> rows = {
+        { "8 kHz, smallest room, set 2", 8000.0f, 0.4f, 2, 0.0f },
+        { "8 kHz, largest room, 200 ms", 8000.0f, 3.6f, 0, 200.0f },
+        { "32 kHz, damping at half the rate", 32000.0f, 1.0f, 1, 8.0f },
+        { "192 kHz, smallest room, 200 ms", 192000.0f, 0.4f, 1, 200.0f },
+        { "192 kHz, largest room, 200 ms", 192000.0f, 3.6f, 0, 200.0f },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        earlyreflections_f er;
+        er.setSampleRate (row.rate);
+        er.setSizeFactor (row.size);
+        er.loadTapSet (row.tapSet);
+        er.setPredelayMs (row.predelayMs);
+        er.setOutputLowpass (16000.0f);
+        er.setWidth (0.5f);
+
+        const int longestL = static_cast<int> (*std::max_element (er.tapDelayL.get(), er.tapDelayL.get() + er.tapCount));
+        EXPECT_EQ (er.lineL.size, longestL + 10);
+
+        StereoRun run (static_cast<int> (row.rate * 0.3f));
+        std::mt19937 rng (7);
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        for (int i = 0; i < run.length(); ++i)
+        {
+            run.inL[static_cast<size_t> (i)] = dist (rng);
+            run.inR[static_cast<size_t> (i)] = dist (rng);
+        }
+        run.run (er, 509);
+        for (int i = 0; i < run.length(); ++i)
+        {
+            const auto at = static_cast<size_t> (i);
+            ASSERT_TRUE (std::isfinite (run.outL[at]) && std::abs (run.outL[at]) < 20.0f) << "left " << i;
+            ASSERT_TRUE (std::isfinite (run.outR[at]) && std::abs (run.outR[at]) < 20.0f) << "right " << i;
+        }
+    }
 }
 
 TEST (EarlyReflections, ProcessAllocatesNothing)
