@@ -107,13 +107,13 @@ juce::Font CustomLookAndFeel::getTextButtonFont (juce::TextButton& button, int b
     // wide and 844 or more high); there a slightly smaller font keeps the word
     // whole. If no font down to half the height fits, the normal one stays.
     const auto text = button.getButtonText().trim();
-    const auto cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const auto halfSide = juce::jmin (button.getHeight(), button.getWidth()) / 2;
 
     const auto fits = [&] (const juce::Font& f)
     {
         const auto indent = juce::roundToInt (f.getHeight() * 0.6f);
-        const auto leftIndent = juce::jmin (indent, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
-        const auto rightIndent = juce::jmin (indent, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+        const auto leftIndent = juce::jmin (indent, 2 + halfSide / (button.isConnectedOnLeft() ? 4 : 2));
+        const auto rightIndent = juce::jmin (indent, 2 + halfSide / (button.isConnectedOnRight() ? 4 : 2));
         const auto textWidth = button.getWidth() - leftIndent - rightIndent;
         return f.getStringWidthFloat (text) * juce::Font::getDefaultMinimumHorizontalScaleFactor() < (float) textWidth;
     };
@@ -121,12 +121,9 @@ juce::Font CustomLookAndFeel::getTextButtonFont (juce::TextButton& button, int b
     if (text.isEmpty() || fits (font))
         return font;
 
-    for (auto smaller = font; smaller.getHeight() >= font.getHeight() * 0.5f;)
-    {
-        if (fits (smaller))
+    for (auto height = font.getHeight() - 0.5f; height >= font.getHeight() * 0.5f; height -= 0.5f)
+        if (const auto smaller = font.withHeight (height); fits (smaller))
             return smaller;
-        smaller.setHeight (smaller.getHeight() - 0.5f);
-    }
 
     return font;
 }
