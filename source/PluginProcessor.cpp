@@ -91,7 +91,9 @@ void ReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! SavedState::isWellNested (SavedState::xmlTextOf (data, sizeInBytes), SavedState::maxNestingDepth))
+    if (! SavedState::isWellNested (SavedState::xmlTextOf (data, sizeInBytes),
+                                    SavedState::maxNestingDepth,
+                                    SavedState::maxAttributesPerElement))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

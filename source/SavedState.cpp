@@ -91,7 +91,7 @@ namespace
     }
 }
 
-bool isWellNested (std::string_view text, size_t maxDepth)
+bool isWellNested (std::string_view text, size_t maxDepth, size_t maxAttributes)
 {
     constexpr auto npos = std::string_view::npos;
     std::vector<std::string_view> open;
@@ -153,8 +153,9 @@ bool isWellNested (std::string_view text, size_t maxDepth)
             if (nameEnd == npos || nameEnd == nameStart)
                 return false;
 
-            // Attributes up to the first '>' outside quotes.
+            // Attributes up to the first '>' outside quotes; each has one '='.
             auto quote = '\0';
+            size_t attributes = 0;
             for (pos = nameEnd; pos < text.size(); ++pos)
             {
                 const auto c = text[pos];
@@ -162,11 +163,13 @@ bool isWellNested (std::string_view text, size_t maxDepth)
                     quote = c == quote ? '\0' : quote;
                 else if (c == '"' || c == '\'')
                     quote = c;
+                else if (c == '=')
+                    ++attributes;
                 else if (c == '>')
                     break;
             }
 
-            if (pos >= text.size())
+            if (pos >= text.size() || attributes > maxAttributes)
                 return false;
 
             const auto selfClosing = text[pos - 1] == '/';

@@ -24,12 +24,19 @@ void clampParameterValues (juce::ValueTree& parameterTree, juce::AudioProcessorV
 // its decoder reads it; empty when the header is not acceptable.
 std::string_view xmlTextOf (const void* data, int sizeInBytes);
 
-// True when every element of the text is closed by a matching tag and
-// none nests deeper than maxDepth. The framework's parser accepts a text
-// cut short inside a closing tag, and it recurses once per level, so a
-// hostile block nested deep enough would overflow the stack.
-bool isWellNested (std::string_view text, size_t maxDepth);
-
 // Our own blocks nest three deep (root, setting, entry).
 inline constexpr size_t maxNestingDepth = 64;
+
+// Ours carry at most two attributes per element.
+inline constexpr size_t maxAttributesPerElement = 64;
+
+// True when every element of the text is closed by a matching tag, none
+// nests deeper than maxDepth and none carries more than maxAttributes
+// attributes. The framework's parser accepts a text cut short inside a
+// closing tag, and it recurses once per level, so a hostile block nested
+// deep enough would overflow the stack. Attributes are kept as tree
+// properties and written back one by one with a search of those already
+// written, so thousands on one element would make every later save
+// quadratic (100 000 take half a minute).
+bool isWellNested (std::string_view text, size_t maxDepth, size_t maxAttributes = maxAttributesPerElement);
 }

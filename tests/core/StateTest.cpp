@@ -228,6 +228,12 @@ TEST_F (StateTest, MalformedBlocksAreIgnored)
     }
     tooDeepButClosed += xml + tail;
 
+    std::string manyAttributes = xml;
+    std::string extra;
+    for (int i = 0; i < 10000; ++i)
+        extra += " a" + std::to_string (i) + "=\"1\"";
+    manyAttributes.insert (manyAttributes.find ("/>"), extra);
+
     struct Row
     {
         const char* name;
@@ -253,6 +259,8 @@ TEST_F (StateTest, MalformedBlocksAreIgnored)
         { "mismatched closing tag", withHeader ("VC2!", n, juce::String (xml).replace ("</parameters>", "</paramaters>").toStdString()) },
         { "nested a million deep", withHeader ("VC2!", (juce::uint32) deep.size(), deep) },
         { "nested too deep, closed", withHeader ("VC2!", (juce::uint32) tooDeepButClosed.size(), tooDeepButClosed) },
+        { "thousands of attributes on one entry",
+          withHeader ("VC2!", (juce::uint32) manyAttributes.size(), manyAttributes) },
         { "plain text, no header", bytesOf (xml) },
     };
 
@@ -309,6 +317,26 @@ TEST (SavedStateNesting, ClosedAndShallowEnough)
 
     for (const auto& row : rows)
         EXPECT_EQ (SavedState::isWellNested (row.text, 4), row.expected) << row.name;
+}
+
+TEST (SavedStateNesting, AttributesPerElement)
+{
+    struct Row
+    {
+        const char* name;
+        std::string_view text;
+        bool expected;
+    };
+    const Row rows[] = {
+        { "two", "<s a=\"1\" b=\"2\"/>", true },
+        { "three", "<s a=\"1\" b=\"2\" c=\"3\"/>", false },
+        { "equals signs inside quotes", "<s a=\"x=y\" b='p=q'/>", true },
+        { "counted per element", "<s a=\"1\" b=\"2\"><t c=\"3\" d=\"4\"/></s>", true },
+        { "three on an inner element", "<s><t a=\"1\" b=\"2\" c=\"3\"></t></s>", false },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (SavedState::isWellNested (row.text, 4, 2), row.expected) << row.name;
 }
 
 TEST_F (StateTest, LengthBeyondTheDataIsCutToWhatIsPresent)
