@@ -173,6 +173,30 @@ inline std::vector<float> testNoise (int count, std::uint32_t seed, float amplit
     return v;
 }
 
+// Plants values at known ages in a line ahead of one processed sample: the
+// value that will be the age-th most recent after that sample's write (age 1,
+// the write itself, is left to the processing). indexBefore is the line's write
+// (or read) index before the sample. The rest of the line stays as it is.
+struct AgePlanter
+{
+    std::uint32_t seed;
+
+    float at (float* buffer, int indexBefore, int size, int age)
+    {
+        if (age == 1)
+            return 0.0f;
+        int i = indexBefore + 1 - age;
+        if (i < 0)
+            i += size;
+        if (buffer[i] == 0.0f)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            buffer[i] = static_cast<float> (seed >> 8) / 8388608.0f - 1.0f;
+        }
+        return buffer[i];
+    }
+};
+
 struct StereoOut
 {
     std::vector<float> left;

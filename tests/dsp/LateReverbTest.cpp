@@ -470,3 +470,64 @@ TEST (LateReverb, GoldenRender)
     const std::vector<float> right { 1.58247749e-05f, -0.000296178507f, 0.00040461676f, 0.00077118905f, -0.000729687454f, -0.00238430756f, 0.00302228495f, -0.00977380015f, -0.0121690761f, -0.00967410114f, 0.00102809106f, -0.0193563662f };
     velmora::test::checkGolden ("late", out, velmora::test::goldenIndices(), left, right);
 }
+
+// As the tank's check: values planted in the lines and inside the nested
+// all-passes are read by one sample of silence through the taps, after that
+// sample's processing. Bracketed sums are float, left to right; products and
+// the total double.
+TEST (LateReverb, OutputSumsReadAfterTheWriteWithDoubleProducts)
+{
+    auto late = makeLate (48000.0f);
+    const std::vector<float> silence (1000, 0.0f);
+    std::vector<float> scratchL (1000), scratchR (1000);
+    int floatSumsDiffer = 0;
+    for (int trial = 0; trial < 100; ++trial)
+    {
+        late->clear();
+        late->process (silence.data(), silence.data(), scratchL.data(), scratchR.data(), 61 * (trial % 16));
+        velmora::test::AgePlanter planter { 11u + static_cast<std::uint32_t> (trial) };
+        auto at = [&] (velmora::dsp::fifodelay_f& line, int age)
+        { return planter.at (line.buffer, line.pos, line.size, age); };
+        auto& r = *late;
+        const int* t = r.outputTaps;
+        const int* e = r.extraTaps;
+
+        const float sumL1 = at (r.lineL3, t[7]) - at (r.lineR3, t[9]) + at (r.lineL3, t[0]) - at (r.lineR2, e[0]) - at (r.lineR3, t[1]);
+        const float l2 = at (r.lineL2, t[8]);
+        const float sumL2 = at (r.lineL4, t[10]) + planter.at (r.nested2L.line1, r.nested2L.pos1, r.nested2L.size1, e[4])
+                            + planter.at (r.nested2L.line2, r.nested2L.pos2, r.nested2L.size2, e[6])
+                            - planter.at (r.nested2R.line2, r.nested2R.pos2, r.nested2R.size2, e[8])
+                            + planter.at (r.nested3L.line1, r.nested3L.readPos1, r.nested3L.size1, e[10])
+                            + planter.at (r.nested3L.line2, r.nested3L.pos2, r.nested3L.size2, e[12])
+                            + planter.at (r.nested3L.line3, r.nested3L.pos3, r.nested3L.size3, e[14])
+                            - planter.at (r.nested3R.line2, r.nested3R.pos2, r.nested3R.size2, e[18]);
+        const float l4 = at (r.lineL4, e[16]);
+
+        const float sumR1 = at (r.lineR3, t[1]) - at (r.lineL3, t[3]) + at (r.lineR3, t[5]) - at (r.lineL4, t[6]) - at (r.lineL2, e[1])
+                            - at (r.lineL3, e[3]);
+        const float r2 = at (r.lineR2, t[2]);
+        const float sumR2 = at (r.lineR4, t[4]) + planter.at (r.nested2R.line1, r.nested2R.pos1, r.nested2R.size1, e[5])
+                            + planter.at (r.nested2R.line2, r.nested2R.pos2, r.nested2R.size2, e[7])
+                            - planter.at (r.nested2L.line2, r.nested2L.pos2, r.nested2L.size2, e[9])
+                            + planter.at (r.nested3R.line1, r.nested3R.readPos1, r.nested3R.size1, e[11])
+                            + planter.at (r.nested3R.line2, r.nested3R.pos2, r.nested3R.size2, e[13])
+                            + planter.at (r.nested3R.line3, r.nested3R.pos3, r.nested3R.size3, e[15])
+                            - planter.at (r.nested3L.line2, r.nested3L.pos2, r.nested3L.size2, e[19]);
+        const float r4 = at (r.lineR4, e[17]);
+
+        const auto tapL = static_cast<float> (0.219 * static_cast<double> (sumL1) + 0.469 * static_cast<double> (l2)
+                                              + 0.064 * static_cast<double> (sumL2) + 0.045 * static_cast<double> (l4));
+        const auto tapR = static_cast<float> (0.219 * static_cast<double> (sumR1) + 0.469 * static_cast<double> (r2)
+                                              + 0.064 * static_cast<double> (sumR2) + 0.045 * static_cast<double> (r4));
+        const float floatL = 0.219f * sumL1 + 0.469f * l2 + 0.064f * sumL2 + 0.045f * l4;
+        const float floatR = 0.219f * sumR1 + 0.469f * r2 + 0.064f * sumR2 + 0.045f * r4;
+        floatSumsDiffer += (floatL != tapL || floatR != tapR) ? 1 : 0;
+
+        float outL = 1.0f;
+        float outR = 1.0f;
+        late->process (silence.data(), silence.data(), &outL, &outR, 1);
+        EXPECT_EQ (outL, r.outputFilterL.b0 * tapL) << "trial " << trial;
+        EXPECT_EQ (outR, r.outputFilterR.b0 * tapR) << "trial " << trial;
+    }
+    EXPECT_GT (floatSumsDiffer, 0); // the trials tell the two precisions apart
+}

@@ -521,3 +521,45 @@ TEST (TankReverb, GoldenRender)
     const std::vector<float> right { -0.0273585767f, -0.000785593176f, 0.00303442311f, -0.0293975566f, -0.0169071183f, -0.028298296f, 0.00121261389f, -0.00186281698f, -0.00390668213f, -0.000360904203f, -0.00170775689f, 0.00671114586f };
     velmora::test::checkGolden ("tank", out, velmora::test::goldenIndices(), left, right);
 }
+
+// Values planted in the lines are read by one sample of silence through the
+// taps, after that sample's write; the differences are float, the products and
+// their sum double. Nothing else is running, so the output is b0 times the sum.
+TEST (TankReverb, OutputSumsReadAfterTheWriteWithDoubleProducts)
+{
+    auto tank = makeTank (48000.0f);
+    const std::vector<float> silence (1000, 0.0f);
+    std::vector<float> scratchL (1000), scratchR (1000);
+    int floatSumsDiffer = 0;
+    for (int trial = 0; trial < 100; ++trial)
+    {
+        tank->clear();
+        // Moves the write positions away from 0, so both index branches are read.
+        tank->process (silence.data(), silence.data(), scratchL.data(), scratchR.data(), 61 * (trial % 16));
+        velmora::test::AgePlanter planter { 7u + static_cast<std::uint32_t> (trial) };
+        auto at = [&] (velmora::dsp::fifodelay_f& line, int age)
+        { return planter.at (line.buffer, line.pos, line.size, age); };
+        const int* t = tank->outputTaps;
+        const float l2 = at (tank->lineL2, t[8]);
+        const float l3 = at (tank->lineL3, t[7]);
+        const float r3 = at (tank->lineR3, t[9]);
+        const float l4 = at (tank->lineL4, t[10]);
+        const float r2 = at (tank->lineR2, t[2]);
+        const float r3b = at (tank->lineR3, t[1]);
+        const float l3b = at (tank->lineL3, t[3]);
+        const float r4 = at (tank->lineR4, t[4]);
+
+        const auto tapL = static_cast<float> (0.938 * static_cast<double> (l2) + 0.438 * static_cast<double> (l3 - r3) + 0.125 * static_cast<double> (l4));
+        const auto tapR = static_cast<float> (0.938 * static_cast<double> (r2) + 0.438 * static_cast<double> (r3b - l3b) + 0.125 * static_cast<double> (r4));
+        const float floatL = 0.938f * l2 + 0.438f * (l3 - r3) + 0.125f * l4;
+        const float floatR = 0.938f * r2 + 0.438f * (r3b - l3b) + 0.125f * r4;
+        floatSumsDiffer += (floatL != tapL || floatR != tapR) ? 1 : 0;
+
+        float outL = 1.0f;
+        float outR = 1.0f;
+        tank->process (silence.data(), silence.data(), &outL, &outR, 1);
+        EXPECT_EQ (outL, tank->outputFilterL.b0 * tapL) << "trial " << trial;
+        EXPECT_EQ (outR, tank->outputFilterR.b0 * tapR) << "trial " << trial;
+    }
+    EXPECT_GT (floatSumsDiffer, 0); // the trials tell the two precisions apart
+}
