@@ -11,7 +11,8 @@ struct dcblocker_f
     float x1 = 0.0f;
     float y1 = 0.0f;
 
-    // Puts the -3 dB point at cutoffHz.
+    // Puts half the amplitude (about -6 dB) at cutoffHz; the formula is kept as
+    // designed because the late reverberator's sound depends on it.
     void setCutoff (float cutoffHz, float sampleRate) noexcept;
 
     float process (float x) noexcept

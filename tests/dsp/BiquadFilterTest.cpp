@@ -19,6 +19,42 @@ TEST (BiquadFilter, AllpassCoefficients)
     EXPECT_LT (f.a1, 0.0f);
 }
 
+// Every rounding step of the design is part of the sound (w, sin, cos, alpha
+// and k rounded to float, the coefficients formed in double). Expected bits
+// from an independent evaluation of the design in that precision.
+TEST (BiquadFilter, DesignsAreBitExact)
+{
+    struct Row
+    {
+        const char* name;
+        float centreHz, octaves, sampleRate;
+        float allpassB0, allpassA1, lowpassB0, lowpassB1;
+    };
+    const Row rows[] = {
+        { "750 Hz, 4 oct, 48 kHz", 750.0f, 4.0f, 48000.0f, 0x1.60af3cp-1f, -0x1.ae42aap+0f, 0x1.0a7a08p-9f, 0x1.0a7a08p-8f },
+        { "500 Hz, 2 oct, 44.1 kHz", 500.0f, 2.0f, 44100.0f, 0x1.cc0ecp-1f, -0x1.e4cbccp+0f, 0x1.3b95p-10f, 0x1.3b95p-9f },
+        { "3 kHz, 0.5 oct, 96 kHz", 3000.0f, 0.5f, 96000.0f, 0x1.de23cp-1f, -0x1.e58ea4p+0f, 0x1.306792p-7f, 0x1.306792p-6f },
+    };
+    for (const auto& row : rows)
+    {
+        biquadfilter_f ap;
+        ap.setAllpass (row.centreHz, row.octaves, row.sampleRate);
+        EXPECT_EQ (ap.b0, row.allpassB0) << row.name;
+        EXPECT_EQ (ap.a2, row.allpassB0) << row.name;
+        EXPECT_EQ (ap.a1, row.allpassA1) << row.name;
+        EXPECT_EQ (ap.b1, row.allpassA1) << row.name;
+        EXPECT_EQ (ap.b2, 1.0f) << row.name;
+
+        biquadfilter_f lp;
+        lp.setLowpassBandwidth (row.centreHz, row.octaves, row.sampleRate);
+        EXPECT_EQ (lp.b0, row.lowpassB0) << row.name;
+        EXPECT_EQ (lp.b2, row.lowpassB0) << row.name;
+        EXPECT_EQ (lp.b1, row.lowpassB1) << row.name;
+        EXPECT_EQ (lp.a1, row.allpassA1) << row.name;
+        EXPECT_EQ (lp.a2, row.allpassB0) << row.name;
+    }
+}
+
 TEST (BiquadFilter, AllpassKeepsAmplitudeAtEveryFrequency)
 {
     struct Row

@@ -50,6 +50,22 @@ TEST (DcBlocker, CutoffResponse)
     }
 }
 
+// The ratio 2 f / fs is rounded to float, the rest is double; expected bits
+// from an independent evaluation of the design in that precision.
+TEST (DcBlocker, DesignIsBitExact)
+{
+    struct Row
+    {
+        float cutoffHz, gain;
+    };
+    for (const Row& row : { Row { 10.0f, 0x1.fed72ap-1f }, Row { 20.0f, 0x1.fdafp-1f } })
+    {
+        dcblocker_f f;
+        f.setCutoff (row.cutoffHz, 48000.0f);
+        EXPECT_EQ (f.gain, row.gain) << row.cutoffHz;
+    }
+}
+
 TEST (DcBlocker, RecoversFromNan)
 {
     dcblocker_f f;

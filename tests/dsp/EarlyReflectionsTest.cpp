@@ -234,6 +234,62 @@ TEST (EarlyReflections, ImpulseShowsEveryTapOfSet0)
     }
 }
 
+// Sets 1 and 2 tap by tap, as for set 0 above.
+TEST (EarlyReflections, ImpulseShowsEveryTapOfSets1And2)
+{
+    struct SetRow
+    {
+        std::string name;
+        int tapSet;
+        std::vector<TapRow> taps;
+    };
+    const std::vector<SetRow> sets = {
+        { "set 1",
+          1,
+          {
+              { 955, 1.02f, 1003, 0.001f + 1.02f },
+              { 1699, 0.818f, 1747, 0.002f + 0.818f },
+              { 1867, 0.635f, 1915, -0.002f + 0.635f },
+              { 1987, 0.719f, 2035, 0.003f + 0.719f },
+              { 3355, 0.267f, 3403, -0.08f + 0.267f },
+              { 3820, 0.242f, 3868, 0.001f + 0.242f },
+          } },
+        { "set 2",
+          2,
+          {
+              { 431, 1.35f, 696, 0.01f + 1.35f },
+              { 566, -1.15f, 470, -0.01f + -1.15f },
+              { 1022, -1.14f, 974, 0.14f + -1.14f },
+              { 984, 1.15f, 1104, -0.01f + 1.15f },
+          } },
+    };
+    for (const auto& set : sets)
+    {
+        SCOPED_TRACE (set.name);
+        earlyreflections_f er;
+        configureWetOnly (er);
+        er.loadTapSet (set.tapSet);
+        makeFiltersTransparent (er);
+        StereoRun run (4096);
+        run.inL[0] = 1.0f;
+        run.inR[0] = 1.0f;
+        run.run (er, 100);
+
+        std::vector<float> expectedL (run.outL.size(), 0.0f), expectedR (run.outR.size(), 0.0f);
+        for (const auto& row : set.taps)
+        {
+            expectedL[static_cast<size_t> (row.leftAt)] = row.leftGain;
+            expectedR[static_cast<size_t> (row.rightAt)] = row.rightGain;
+        }
+        for (int i = 0; i < run.length(); ++i)
+        {
+            const auto at = static_cast<size_t> (i);
+            EXPECT_EQ (run.outL[at], expectedL[at]) << "left sample " << i;
+            EXPECT_EQ (run.outR[at], expectedR[at]) << "right sample " << i;
+        }
+    }
+}
+
 TEST (EarlyReflections, PositivePredelayDelaysReflectionsNotDry)
 {
     earlyreflections_f er;

@@ -136,6 +136,38 @@ TEST (OnePole, CutoffAtHalfTheRateStaysStable)
     }
 }
 
+// Every rounding step of the design is part of the sound (the tangent's
+// argument rounded to float, the rest in float). Expected bits from an
+// independent evaluation of the design in that precision.
+TEST (OnePole, DesignsAreBitExact)
+{
+    struct Row
+    {
+        const char* name;
+        bool lowpass;
+        float cutoffHz, sampleRate, b1, a2;
+    };
+    const Row rows[] = {
+        { "lowpass 16 kHz at 44.1 kHz", true, 16000.0f, 44100.0f, 0x1.5eba76p-1f, -0x1.7ae9dap-2f },
+        { "lowpass 5 kHz at 44.1 kHz", true, 5000.0f, 44100.0f, 0x1.15ad22p-2f, 0x1.d4a5b8p-2f },
+        { "lowpass 1 kHz at 48 kHz", true, 1000.0f, 48000.0f, 0x1.f7e78ap-5f, 0x1.c1031p-1f },
+        { "highpass 4 Hz at 48 kHz", false, 4.0f, 48000.0f, 0x1.ffddb2p-1f, 0x1.ffbb64p-1f },
+        { "highpass 30 Hz at 48 kHz", false, 30.0f, 48000.0f, 0x1.feff26p-1f, 0x1.fdfe4ap-1f },
+        { "highpass 5 kHz at 44.1 kHz", false, 5000.0f, 44100.0f, 0x1.75296ep-1f, 0x1.d4a5b8p-2f },
+    };
+    for (const auto& row : rows)
+    {
+        onepole_f f;
+        if (row.lowpass)
+            f.setLowpass (row.cutoffHz, row.sampleRate);
+        else
+            f.setHighpass (row.cutoffHz, row.sampleRate);
+        EXPECT_EQ (f.b1, row.b1) << row.name;
+        EXPECT_EQ (f.b2, row.lowpass ? row.b1 : -row.b1) << row.name;
+        EXPECT_EQ (f.a2, row.a2) << row.name;
+    }
+}
+
 TEST (OnePole, ZeroCutoff)
 {
     onepole_f lp;

@@ -22,6 +22,23 @@ TEST (SineLfo, ValuesAtOneHertzOfAHundred)
     EXPECT_NEAR (values[100], 0.0f, 1e-5f);
 }
 
+// The step angle is rounded to float before cosf and sinf; expected bits from
+// an independent evaluation in that precision.
+TEST (SineLfo, StepIsBitExact)
+{
+    struct Row
+    {
+        float hz, sampleRate, cosStep, sinStep;
+    };
+    for (const Row& row : { Row { 1.0f, 100.0f, 0x1.fefd5cp-1f, 0x1.0130ap-4f }, Row { 7.0f, 44100.0f, 0x1.fffffp-1f, 0x1.0571bep-10f } })
+    {
+        sinelfo_f lfo;
+        lfo.setFrequency (row.hz, row.sampleRate);
+        EXPECT_EQ (lfo.cosStep, row.cosStep) << row.hz;
+        EXPECT_EQ (lfo.sinStep, row.sinStep) << row.hz;
+    }
+}
+
 TEST (SineLfo, StoppedWhenConstructed)
 {
     sinelfo_f lfo;

@@ -122,4 +122,11 @@ TEST (Decibels, Conversions)
     EXPECT_EQ (dbToLinear (20.0f), 10.0f);
     for (float db : { -96.0f, -40.5f, -3.0f, 0.0f, 12.0f })
         EXPECT_NEAR (linearToDb (dbToLinear (db)), db, 1e-4f) << db;
+
+    // The logarithms are float, the scaling double; expected bits from an
+    // independent evaluation in that precision.
+    EXPECT_EQ (linearToDb (1.2f), 0x1.956876p+0f);
+    EXPECT_EQ (linearToDb (0.8f), -0x1.f02de2p+0f);
+    EXPECT_EQ (dbToLinear (-6.0f), 0x1.009b9cp-1f);
+    EXPECT_EQ (dbToLinear (3.5f), 0x1.7f094cp+0f);
 }
