@@ -367,6 +367,14 @@ TEST_F (EditorBehaviour, Tooltips)
         { "lateRoomSize", rowInfo (ParameterIds::lateRoomSize), "Room Size determines the size of the virtual room in which the late reverberation appears. Higher values give the impression of a larger room." },
         { "dryLevel", rowInfo (ParameterIds::dryLevel), "Dry Level is the proportion of the clean, unprocessed input signal sent to the output. Higher values give the impression of being closer to the sound source." },
         { "lateWander", rowInfo (ParameterIds::lateWander), "Wander determines the strength of the late reverberation modulation. Higher values make the movement more audible." },
+        { "earlyLevel", rowInfo (ParameterIds::earlyLevel), "Early Reflections Level is the proportion of early reflections sent to the output. Higher values give the impression of a smaller room." },
+        { "earlySendLevel", rowInfo (ParameterIds::earlySendLevel), "Early Reflections Send Level is the proportion of early reflections sent to the late reverberation. Higher values produce more dispersion and a smoother sound in the late reverberation." },
+        { "lateLevel", rowInfo (ParameterIds::lateLevel), "Late Reverb Level is the proportion of late reverberation sent to the output. Higher values give the impression of a larger room." },
+        { "stereoWidth", rowInfo (ParameterIds::stereoWidth), "Stereo Width determines the perceived width of the early reflections and late reverberation stereo field. Higher values produce a wider stereo field." },
+        { "lateDiffusion", rowInfo (ParameterIds::lateDiffusion), "Diffusion determines the dispersion of the late reverberation. Higher values produce more dispersion and sound smoother." },
+        { "latePredelay", rowInfo (ParameterIds::latePredelay), "Predelay determines the time between the dry signal and the beginning of the late reverberation. Higher values increase the time and make the virtual room appear larger." },
+        { "lateDecay", rowInfo (ParameterIds::lateDecay), "Decay is the time needed for the late reverberation to fade away. Higher values increase the time and make the virtual room appear larger." },
+        { "lateSpin", rowInfo (ParameterIds::lateSpin), "Spin determines the modulation rate of the late reverberation. Higher values produce more movement within the late reverberation." },
     };
 
     for (const auto& row : rows)

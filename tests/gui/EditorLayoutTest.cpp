@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 
+#include "BinaryData.h"
 #include "ParameterIds.h"
 
 #include <cmath>
@@ -212,6 +213,88 @@ TEST_F (EditorLayout, SliderRowOf500By78)
     EXPECT_EQ (rect (s.getBounds()), rect ({ 39, 39, 456, 39 }));
     EXPECT_EQ (rect (valueBox (s).getBounds()), rect ({ 394, 4, 62, 31 }));
     EXPECT_EQ (rect (s.getLookAndFeel().getSliderLayout (s).sliderBounds), rect ({ 12, 0, 370, 39 }));
+}
+
+// Each row's icon column, at one common row size, against every parameter icon
+// drawn straight from its resource the same way: the closest must be the row's own.
+TEST_F (EditorLayout, EachRowShowsItsParameterIcon)
+{
+    struct Icon
+    {
+        const char* name;
+        const char* data;
+        int size;
+    };
+    const Icon icons[] = {
+        { "damping", BinaryData::parameter_damping_svg, BinaryData::parameter_damping_svgSize },
+        { "decay", BinaryData::parameter_decay_svg, BinaryData::parameter_decay_svgSize },
+        { "diffusion", BinaryData::parameter_diffusion_svg, BinaryData::parameter_diffusion_svgSize },
+        { "level", BinaryData::parameter_level_svg, BinaryData::parameter_level_svgSize },
+        { "predelay", BinaryData::parameter_predelay_svg, BinaryData::parameter_predelay_svgSize },
+        { "room size", BinaryData::parameter_room_size_svg, BinaryData::parameter_room_size_svgSize },
+        { "spin", BinaryData::parameter_spin_svg, BinaryData::parameter_spin_svgSize },
+        { "stereo", BinaryData::parameter_stereo_svg, BinaryData::parameter_stereo_svgSize },
+        { "wander", BinaryData::parameter_wander_svg, BinaryData::parameter_wander_svgSize },
+    };
+    struct Row
+    {
+        const char* id;
+        const char* icon;
+    };
+    const Row rows[] = {
+        { ParameterIds::dryLevel, "level" },
+        { ParameterIds::earlyLevel, "level" },
+        { ParameterIds::earlySendLevel, "level" },
+        { ParameterIds::lateLevel, "level" },
+        { ParameterIds::stereoWidth, "stereo" },
+        { ParameterIds::earlyDamping, "damping" },
+        { ParameterIds::earlyRoomSize, "room size" },
+        { ParameterIds::lateDamping, "damping" },
+        { ParameterIds::lateDiffusion, "diffusion" },
+        { ParameterIds::latePredelay, "predelay" },
+        { ParameterIds::lateRoomSize, "room size" },
+        { ParameterIds::lateDecay, "decay" },
+        { ParameterIds::lateSpin, "spin" },
+        { ParameterIds::lateWander, "wander" },
+    };
+
+    const Rectangle<int> column (0, 0, 39, 78);
+    const Rectangle<float> fitArea (5.0f, 5.0f, 29.0f, 68.0f);
+
+    std::vector<juce::Image> references;
+    for (const auto& icon : icons)
+    {
+        juce::Image image (juce::Image::ARGB, column.getWidth(), column.getHeight(), true);
+        juce::Graphics g (image);
+        auto drawable = juce::Drawable::createFromImageData (icon.data, (size_t) icon.size);
+        EXPECT_NE (drawable, nullptr) << icon.name;
+        if (drawable != nullptr)
+            drawable->drawWithin (g, fitArea, juce::RectanglePlacement::centred, 1.0f);
+        references.push_back (image);
+    }
+
+    const auto difference = [&] (const juce::Image& a, const juce::Image& b)
+    {
+        double sum = 0.0;
+        for (int y = 0; y < column.getHeight(); ++y)
+            for (int x = 0; x < column.getWidth(); ++x)
+                sum += std::abs ((int) a.getPixelAt (x, y).getAlpha() - (int) b.getPixelAt (x, y).getAlpha());
+        return sum;
+    };
+
+    auto& e = openEditor();
+    for (const auto& row : rows)
+    {
+        auto& r = sliderRow (e, row.id);
+        r.setSize (500, 78);
+        const auto shown = r.createComponentSnapshot (column, true, 1.0f);
+
+        size_t closest = 0;
+        for (size_t i = 1; i < references.size(); ++i)
+            if (difference (shown, references[i]) < difference (shown, references[closest]))
+                closest = i;
+        EXPECT_STREQ (icons[closest].name, row.icon) << row.id;
+    }
 }
 
 TEST_F (EditorLayout, NameLabelsAreAsWideAsTheirText)
