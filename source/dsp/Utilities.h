@@ -31,4 +31,25 @@ int nextPrime (int n) noexcept;
 
 float linearToDb (float gain) noexcept;
 float dbToLinear (float db) noexcept;
+
+// Moves a line's history into a fresh line of n samples when it is resized.
+// readOldest returns the old line's samples oldest first (a read of the old
+// line's own process with silence). Growth keeps all of them, behind zeros;
+// a shrink keeps the newest n.
+template <typename ReadOldest>
+void carryOverHistory (float* fresh, int n, int oldSize, ReadOldest readOldest)
+{
+    if (oldSize > 0 && oldSize <= n)
+    {
+        for (int i = 0; i < oldSize; ++i)
+            fresh[n - oldSize + i] = readOldest();
+    }
+    else if (oldSize > n)
+    {
+        for (int i = 0; i < oldSize - n; ++i)
+            readOldest();
+        for (int i = 0; i < n; ++i)
+            fresh[i] = readOldest();
+    }
+}
 }

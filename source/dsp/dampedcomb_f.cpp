@@ -10,19 +10,9 @@ void dampedcomb_f::resize (int n)
         return;
 
     auto* fresh = new float[static_cast<std::size_t> (n)]();
-    const int s = size;
-    if (s > 0 && s <= n)
-    {
-        for (int i = 0; i < s; ++i)
-            fresh[n - s + i] = process (0.0f);
-    }
-    else if (s > n)
-    {
-        for (int i = 0; i < s - n; ++i)
-            process (0.0f);
-        for (int i = 0; i < n; ++i)
-            fresh[i] = process (0.0f);
-    }
+    const auto readOldest = [this]
+    { return process (0.0f); };
+    carryOverHistory (fresh, n, size, readOldest);
 
     filterState = 0.0f;
     pos = 0;
