@@ -4,6 +4,7 @@
 #include "dsp/latereverb_f.h"
 
 #include <atomic>
+#include <cmath>
 
 // Any thread may post; only the audio thread takes. Last write wins.
 struct SettingSlot
@@ -122,7 +123,12 @@ private:
         count
     };
 
-    void post (Setting s, float v) noexcept { slots[(int) s].post (v); }
+    // A host may send NaN or infinity; the DSP keeps the last finite value.
+    void post (Setting s, float v) noexcept
+    {
+        if (std::isfinite (v))
+            slots[(int) s].post (v);
+    }
     float latest (Setting s) const noexcept { return slots[(int) s].latest(); }
     void takePostedSettings() noexcept;
     void apply (Setting s, float v) noexcept;

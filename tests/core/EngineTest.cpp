@@ -637,6 +637,46 @@ TEST (ParameterMapping, UnknownIdsChangeNothing)
     EXPECT_EQ (e.early.getWidth(), width);
 }
 
+// Broken automation: a non-finite value from the host leaves the DSP at its
+// last setting instead of turning the output (or a delay length) into NaN.
+TEST (ParameterMapping, NonFiniteValuesAreIgnored)
+{
+    ReverbAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    processor.processBlock (buffer, midi);
+
+    auto& e = processor.getEngine();
+    const float dry = e.dryLevel;
+    const float decay = e.late.decayTime;
+    const float size = e.late.getSizeFactor();
+    const float predelay = e.late.getPredelayMs();
+
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity() })
+    {
+        for (auto* id : ParameterIds::all)
+            processor.parameterChanged (id, bad);
+
+        const auto in = noise (512, 3);
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, in.data(), 512);
+        processor.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << bad << " channel " << ch << " sample " << i;
+    }
+
+    EXPECT_EQ (e.dryLevel, dry);
+    EXPECT_EQ (e.late.decayTime, decay);
+    EXPECT_EQ (e.late.getSizeFactor(), size);
+    EXPECT_EQ (e.late.getPredelayMs(), predelay);
+}
+
 // A change through the parameter itself, as the host or the editor makes it.
 TEST (ParameterMapping, HostParameterChangesArriveInTheParametersUnit)
 {
