@@ -53,6 +53,9 @@ target_compile_definitions(Velmora
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
         JUCE_MODAL_LOOPS_PERMITTED=1
+        # The standalone application plays through ALSA or JACK.
+        JUCE_ALSA=1
+        JUCE_JACK=1
         # Tests and tools host the built bundles with the same JUCE build.
         JUCE_PLUGINHOST_VST3=1
         JUCE_PLUGINHOST_LV2=1
