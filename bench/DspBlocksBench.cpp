@@ -14,9 +14,8 @@
 #include "dsp/sinelfo_f.h"
 #include "dsp/tapdelay_f.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchSignals.h"
 
-#include <random>
 #include <vector>
 
 using namespace velmora::dsp;
@@ -27,15 +26,7 @@ constexpr int sliceSamples = 512;
 
 const std::vector<float>& noiseInput()
 {
-    static const std::vector<float> input = []
-    {
-        std::vector<float> v (sliceSamples);
-        std::mt19937 rng (1);
-        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-        for (float& x : v)
-            x = dist (rng);
-        return v;
-    }();
+    static const std::vector<float> input = velmora::bench::noise (sliceSamples);
     return input;
 }
 

@@ -1,9 +1,6 @@
 #include "dsp/earlyreflections_f.h"
 
-#include <benchmark/benchmark.h>
-
-#include <random>
-#include <vector>
+#include "BenchSignals.h"
 
 using velmora::dsp::earlyreflections_f;
 
@@ -24,23 +21,7 @@ void earlyReflections (benchmark::State& state)
     er.setOutputLowpass (16000.0f);
     er.setSizeFactor (1.2f);
 
-    std::vector<float> inL (static_cast<size_t> (slice)), inR (inL.size()), outL (inL.size()), outR (inL.size());
-    std::mt19937 rng (1);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    for (size_t i = 0; i < inL.size(); ++i)
-    {
-        inL[i] = dist (rng);
-        inR[i] = dist (rng);
-    }
-
-    for (auto _ : state)
-    {
-        er.process (inL.data(), inR.data(), outL.data(), outR.data(), slice);
-        benchmark::DoNotOptimize (outL.data());
-        benchmark::DoNotOptimize (outR.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed (state.iterations() * slice);
+    velmora::bench::runStereoSlices (state, er, slice);
 }
 }
 

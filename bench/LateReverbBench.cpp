@@ -1,9 +1,6 @@
 #include "dsp/latereverb_f.h"
 
-#include <benchmark/benchmark.h>
-
-#include <random>
-#include <vector>
+#include "BenchSignals.h"
 
 using velmora::dsp::latereverb_f;
 
@@ -28,23 +25,7 @@ void lateReverb (benchmark::State& state)
     late.setModulationDepth (0.25f);
     late.setCombModDepth (0.25f);
 
-    std::vector<float> inL (static_cast<size_t> (slice)), inR (inL.size()), outL (inL.size()), outR (inL.size());
-    std::mt19937 rng (1);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    for (size_t i = 0; i < inL.size(); ++i)
-    {
-        inL[i] = dist (rng);
-        inR[i] = dist (rng);
-    }
-
-    for (auto _ : state)
-    {
-        late.process (inL.data(), inR.data(), outL.data(), outR.data(), slice);
-        benchmark::DoNotOptimize (outL.data());
-        benchmark::DoNotOptimize (outR.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed (state.iterations() * slice);
+    velmora::bench::runStereoSlices (state, late, slice);
 }
 }
 
