@@ -210,10 +210,14 @@ TEST (EarlyReflections, LeftImpulseLeavesRightSilentAtFullWidth)
     EXPECT_NE (run.outL[206], 0.0f);
 }
 
-TEST (EarlyReflections, ImpulseShowsEveryTapOfSet0)
+// Unit impulses on both inputs through set tapSet with transparent filters:
+// each output is exactly the taps' gains at their positions and zero elsewhere.
+template <typename Taps>
+void expectImpulseShowsTaps (int tapSet, const Taps& taps)
 {
     earlyreflections_f er;
     configureWetOnly (er);
+    er.loadTapSet (tapSet);
     makeFiltersTransparent (er);
     StereoRun run (4096);
     run.inL[0] = 1.0f;
@@ -221,7 +225,7 @@ TEST (EarlyReflections, ImpulseShowsEveryTapOfSet0)
     run.run (er, 100);
 
     std::vector<float> expectedL (run.outL.size(), 0.0f), expectedR (run.outR.size(), 0.0f);
-    for (const auto& row : set0At48k)
+    for (const auto& row : taps)
     {
         expectedL[static_cast<size_t> (row.leftAt)] = row.leftGain;
         expectedR[static_cast<size_t> (row.rightAt)] = row.rightGain;
@@ -232,6 +236,11 @@ TEST (EarlyReflections, ImpulseShowsEveryTapOfSet0)
         EXPECT_EQ (run.outL[at], expectedL[at]) << "left sample " << i;
         EXPECT_EQ (run.outR[at], expectedR[at]) << "right sample " << i;
     }
+}
+
+TEST (EarlyReflections, ImpulseShowsEveryTapOfSet0)
+{
+    expectImpulseShowsTaps (0, set0At48k);
 }
 
 // Sets 1 and 2 tap by tap, as for set 0 above.
@@ -266,27 +275,7 @@ TEST (EarlyReflections, ImpulseShowsEveryTapOfSets1And2)
     for (const auto& set : sets)
     {
         SCOPED_TRACE (set.name);
-        earlyreflections_f er;
-        configureWetOnly (er);
-        er.loadTapSet (set.tapSet);
-        makeFiltersTransparent (er);
-        StereoRun run (4096);
-        run.inL[0] = 1.0f;
-        run.inR[0] = 1.0f;
-        run.run (er, 100);
-
-        std::vector<float> expectedL (run.outL.size(), 0.0f), expectedR (run.outR.size(), 0.0f);
-        for (const auto& row : set.taps)
-        {
-            expectedL[static_cast<size_t> (row.leftAt)] = row.leftGain;
-            expectedR[static_cast<size_t> (row.rightAt)] = row.rightGain;
-        }
-        for (int i = 0; i < run.length(); ++i)
-        {
-            const auto at = static_cast<size_t> (i);
-            EXPECT_EQ (run.outL[at], expectedL[at]) << "left sample " << i;
-            EXPECT_EQ (run.outR[at], expectedR[at]) << "right sample " << i;
-        }
+        expectImpulseShowsTaps (set.tapSet, set.taps);
     }
 }
 
