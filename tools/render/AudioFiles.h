@@ -9,14 +9,18 @@
 
 namespace velmora::render
 {
-// An input file read whole, with what the output needs to keep from it.
-struct InputAudio
+// An input opened for streaming, with what the output needs to keep from it.
+// `lengthInSamples` is what the file really holds: a header that declares more
+// is believed only as far as the data goes.
+struct InputFile
 {
-    juce::AudioBuffer<float> samples;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::int64 lengthInSamples = 0;
+    juce::int64 declaredLength = 0; // as the header says; larger when the file is cut short
+    int numChannels = 0;
     double sampleRate = 0.0;
     int bitsPerSample = 24;
     bool isFloat = false;
-    juce::String formatName;
 };
 
 // The three formats the tool reads and writes.
@@ -25,18 +29,15 @@ class AudioFiles
 public:
     AudioFiles();
 
-    // Throws RenderError for a missing, unreadable or unknown file, or one with
-    // other than one or two channels.
-    InputAudio read (const juce::File& file);
+    // Throws RenderError for a missing, unreadable, unknown or damaged file, one
+    // with other than one or two channels, or one that holds no audio.
+    InputFile open (const juce::File& file);
 
     // The format that writes `file`, chosen by its extension; throws for an unknown one.
     juce::AudioFormat& formatFor (const juce::File& file);
 
     // Bits per sample for the output; throws when the format cannot store them.
-    int chooseBitDepth (juce::AudioFormat& format, SampleFormat requested, const InputAudio* input);
-
-    // Encodes the whole render in memory, so a failing writer leaves no file behind.
-    juce::MemoryBlock encode (juce::AudioFormat& format, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample);
+    int chooseBitDepth (juce::AudioFormat& format, SampleFormat requested, const InputFile* input);
 
     static juce::String describeBits (int bitsPerSample);
 
@@ -45,13 +46,16 @@ private:
 };
 
 // Outputs are written to hidden temporary files beside their targets and moved
-// into place only when everything has been produced, so a failure leaves
-// neither a partial file nor some outputs without the others.
+// into place only when everything has been produced, so a failure or an
+// interruption leaves neither a partial file nor some outputs without the others.
 class PendingOutputs
 {
 public:
     // Throws when the target's folder is missing or not writable, or the target is a folder.
     static void checkWritable (const juce::File& target, const juce::String& what);
+
+    // The temporary file that becomes `target` on commit; it is deleted unless committed.
+    juce::File reserve (const juce::File& target, const juce::String& what);
 
     void add (const juce::File& target, const juce::MemoryBlock& data, const juce::String& what);
     void commit();
@@ -64,5 +68,26 @@ private:
         juce::String what;
     };
     std::vector<Entry> entries;
+};
+
+// Encodes a render into a file chunk by chunk. The writer gets a stream that
+// only forwards to one this class owns, so a failed write or flush (a full
+// disk) is seen after the writer has rewritten its header.
+class AudioOutput
+{
+public:
+    // Throws when the file cannot be created or the writer refuses the format.
+    AudioOutput (const juce::File& file, juce::AudioFormat& format, double sampleRate, int bitsPerSample, const juce::String& shownName);
+    ~AudioOutput();
+
+    void write (const juce::AudioBuffer<float>& audio, int numSamples);
+
+    // Completes the header and flushes; throws when anything failed.
+    void finish();
+
+private:
+    juce::String shownName;
+    juce::FileOutputStream file;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
 };
 }

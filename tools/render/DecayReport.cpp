@@ -1,6 +1,7 @@
 #include "DecayReport.h"
 
 #include "BinaryData.h"
+#include "RenderAnalysis.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -20,6 +21,9 @@ namespace
     constexpr float cornerRadius = 10.0f;
     constexpr double floorDb = -90.0;
     constexpr double levelFloorDb = -90.0; // bottom of the shaded level behind the waveforms
+    constexpr float pageMargin = 24.0f;
+    constexpr float plotLeftMargin = 64.0f; // room for the level labels
+    constexpr float plotRightMargin = 18.0f;
 
     struct Fonts
     {
@@ -57,7 +61,7 @@ namespace
         g.drawText (title, bounds.reduced (14.0f, 6.0f).removeFromTop (22.0f), juce::Justification::centredLeft);
 
         // The plot area, with room for the level labels on the left and the time axis below.
-        return bounds.withTrimmedLeft (64.0f).withTrimmedRight (18.0f).withTrimmedTop (32.0f).withTrimmedBottom (26.0f);
+        return bounds.withTrimmedLeft (plotLeftMargin).withTrimmedRight (plotRightMargin).withTrimmedTop (32.0f).withTrimmedBottom (26.0f);
     }
 
     void drawTimeAxis (juce::Graphics& g, juce::Rectangle<float> plot, double durationSeconds, const Fonts& fonts)
@@ -79,16 +83,11 @@ namespace
     }
 
     // One lane per channel; each pixel column shows the min/max of the samples under it.
-    void drawWaveform (juce::Graphics& g,
-                       juce::Rectangle<float> plot,
-                       const juce::AudioBuffer<float>& audio,
-                       int timelineSamples,
-                       juce::Colour colour,
-                       const Fonts& fonts)
+    void drawWaveform (juce::Graphics& g, juce::Rectangle<float> plot, const WaveformSummary& audio, juce::Colour colour, const Fonts& fonts)
     {
         const int channels = audio.getNumChannels();
-        const int columns = (int) plot.getWidth();
-        if (channels == 0 || columns <= 0 || timelineSamples <= 0)
+        const int columns = std::min ((int) plot.getWidth(), audio.getNumColumns());
+        if (channels == 0 || columns <= 0)
             return;
 
         const float laneHeight = plot.getHeight() / (float) channels;
@@ -107,26 +106,13 @@ namespace
             const juce::String name = channels == 1 ? "mono" : (channel == 0 ? "L" : "R");
             g.drawText (name, juce::Rectangle<float> (plot.getX() - 58.0f, centre - 9.0f, 50.0f, 18.0f), juce::Justification::centredRight);
 
-            const float* data = audio.getReadPointer (channel);
-            const int length = audio.getNumSamples();
-
             for (int column = 0; column < columns; ++column)
             {
-                // Each column also spans the step from the previous sample, so a zoomed-in
-                // waveform (fewer samples than columns) is drawn joined up, not as dots.
-                const int first = (int) ((juce::int64) column * timelineSamples / columns);
-                const int to = std::min (length, std::max (first + 1, (int) ((juce::int64) (column + 1) * timelineSamples / columns)));
-                const int from = std::max (0, first - 1);
-                if (from >= to)
+                const auto& summary = audio.get (channel, column);
+                if (! summary.any)
                     continue;
 
-                float low = data[from], high = data[from];
-                for (int i = from + 1; i < to; ++i)
-                {
-                    low = std::min (low, data[i]);
-                    high = std::max (high, data[i]);
-                }
-
+                const float low = summary.low, high = summary.high;
                 const float x = plot.getX() + (float) column;
 
                 // Behind the waveform its peak level in dB, so a quiet tail still shows.
@@ -146,7 +132,7 @@ namespace
         }
     }
 
-    void drawTailMarker (juce::Graphics& g, juce::Rectangle<float> plot, int tailStart, int timelineSamples, const Fonts& fonts)
+    void drawTailMarker (juce::Graphics& g, juce::Rectangle<float> plot, juce::int64 tailStart, juce::int64 timelineSamples, const Fonts& fonts)
     {
         if (tailStart < 0 || timelineSamples <= 0)
             return;
@@ -175,7 +161,7 @@ namespace
         }
 
         const int length = (int) decay.curveDb.size();
-        const double duration = (double) length / decay.sampleRate;
+        const double duration = (double) length / decay.curveRate;
         drawTimeAxis (g, plot, duration, fonts);
 
         juce::String headline, detail;
@@ -253,28 +239,14 @@ namespace
     }
 }
 
-DecayMeasurement measureDecay (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, double sampleRate)
+int waveformColumns()
 {
-    DecayMeasurement decay;
-    decay.sampleRate = sampleRate;
-
-    std::vector<const float*> inputs, outputs;
-    for (int c = 0; c < input.getNumChannels(); ++c)
-        inputs.push_back (input.getReadPointer (c));
-    for (int c = 0; c < output.getNumChannels(); ++c)
-        outputs.push_back (output.getReadPointer (c));
-
-    decay.tailStart = findTailStart (inputs, input.getNumSamples());
-    if (decay.tailStart < 0)
-        return decay;
-
-    decay.curveDb = schroederDecayDb (outputs, decay.tailStart, output.getNumSamples());
-    decay.fit = measureRt60 (decay.curveDb, sampleRate);
-    return decay;
+    return (int) ((float) reportWidth - 2.0f * pageMargin - plotLeftMargin - plotRightMargin);
 }
 
-juce::MemoryBlock drawReportPng (const juce::AudioBuffer<float>& input,
-                                 const juce::AudioBuffer<float>& output,
+juce::MemoryBlock drawReportPng (const WaveformSummary& input,
+                                 const WaveformSummary& output,
+                                 juce::int64 timeline,
                                  const DecayMeasurement& decay,
                                  const ReportText& text)
 {
@@ -285,7 +257,7 @@ juce::MemoryBlock drawReportPng (const juce::AudioBuffer<float>& input,
         juce::Graphics g (image);
         g.fillAll (darkGrey);
 
-        auto area = image.getBounds().toFloat().reduced (24.0f, 16.0f);
+        auto area = image.getBounds().toFloat().reduced (pageMargin, 16.0f);
 
         auto header = area.removeFromTop (64.0f);
         g.setColour (white);
@@ -298,19 +270,18 @@ juce::MemoryBlock drawReportPng (const juce::AudioBuffer<float>& input,
                     juce::Justification::centredLeft,
                     true);
 
-        const int timeline = output.getNumSamples();
         const double duration = (double) timeline / decay.sampleRate;
 
         area.removeFromTop (8.0f);
         auto inputPlot = drawPanel (g, area.removeFromTop (200.0f), "Input  (shaded: peak level, 0 to -90 dBFS)", fonts);
         drawTimeAxis (g, inputPlot, duration, fonts);
-        drawWaveform (g, inputPlot, input, timeline, lightGrey, fonts);
+        drawWaveform (g, inputPlot, input, lightGrey, fonts);
         drawTailMarker (g, inputPlot, decay.tailStart, timeline, fonts);
 
         area.removeFromTop (14.0f);
         auto outputPlot = drawPanel (g, area.removeFromTop (200.0f), "Output  (shaded: peak level, 0 to -90 dBFS)", fonts);
         drawTimeAxis (g, outputPlot, duration, fonts);
-        drawWaveform (g, outputPlot, output, timeline, red, fonts);
+        drawWaveform (g, outputPlot, output, red, fonts);
         drawTailMarker (g, outputPlot, decay.tailStart, timeline, fonts);
 
         area.removeFromTop (14.0f);

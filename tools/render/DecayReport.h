@@ -13,13 +13,17 @@ inline constexpr int reportHeight = 900;
 // sound), its Schroeder curve and the RT60 fitted to it.
 struct DecayMeasurement
 {
-    int tailStart = -1; // -1: the input is silent, there is no tail to measure
-    std::vector<double> curveDb;
+    juce::int64 tailStart = -1; // in samples; -1: the input is silent, there is no tail to measure
+    std::vector<double> curveDb; // one value per frame of the tail
     DecayFit fit;
     double sampleRate = 48000.0;
+    double curveRate = 1000.0; // curve values per second
 };
 
-DecayMeasurement measureDecay (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, double sampleRate);
+class WaveformSummary;
+
+// Pixel columns of the waveform pictures, which the summaries gather while rendering.
+int waveformColumns();
 
 // What the report shows besides the audio.
 struct ReportText
@@ -34,8 +38,10 @@ struct ReportText
 // Draws input and output waveforms and the tail's energy decay curve with the
 // measured RT60 into a reportWidth x reportHeight image, encoded as PNG.
 // Runs without a display: JUCE's software renderer and the embedded typeface.
-juce::MemoryBlock drawReportPng (const juce::AudioBuffer<float>& input,
-                                 const juce::AudioBuffer<float>& output,
+// `timelineSamples` is the length of the render, input and tail.
+juce::MemoryBlock drawReportPng (const WaveformSummary& input,
+                                 const WaveformSummary& output,
+                                 juce::int64 timelineSamples,
                                  const DecayMeasurement& decay,
                                  const ReportText& text);
 }

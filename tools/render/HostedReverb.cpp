@@ -14,6 +14,9 @@ namespace
 {
     [[noreturn]] void fail (const juce::String& message) { throw RenderError (message.toStdString()); }
 
+    // Tens of thousands of frames: few calls into the reader and writer, little memory.
+    constexpr int samplesPerChunk = 32768;
+
     juce::String unitOf (const juce::RangedAudioParameter& parameter) { return parameter.getLabel().trim(); }
 
     juce::String withUnit (const juce::RangedAudioParameter& parameter, float normalised)
@@ -197,37 +200,51 @@ double HostedReverb::getReportedTailSeconds() const
     return std::min (tail, maxTailSeconds);
 }
 
-void HostedReverb::render (const juce::AudioBuffer<float>& input,
-                           juce::AudioBuffer<float>& output,
-                           const std::function<void (int)>& progress)
+void HostedReverb::render (juce::AudioFormatReader& source,
+                           juce::int64 inputLength,
+                           juce::int64 tailSamples,
+                           const std::function<void (const Chunk&)>& sink)
 {
     jassert (prepared);
 
-    const int total = output.getNumSamples();
-    const int inputLength = input.getNumSamples();
+    // Whole host blocks per chunk, so the blocks fall exactly where they would
+    // over one buffer holding the whole render.
+    const int chunkSize = std::max (1, samplesPerChunk / blockSize) * blockSize;
+    const auto total = inputLength + tailSamples;
+
+    juce::AudioBuffer<float> input (numInputs, chunkSize);
+    juce::AudioBuffer<float> output (2, chunkSize);
 
     // The buffer a host passes: as many channels as the wider side, inputs in
     // the first ones, the rest cleared.
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
 
-    for (int position = 0; position < total; position += blockSize)
+    for (juce::int64 chunkStart = 0; chunkStart < total; chunkStart += chunkSize)
     {
-        const int numSamples = std::min (blockSize, total - position);
-        block.setSize (2, numSamples, false, false, true);
-        block.clear();
+        const int chunkLength = (int) std::min<juce::int64> (chunkSize, total - chunkStart);
+        const int inputSamples = (int) juce::jlimit<juce::int64> (0, chunkLength, inputLength - chunkStart);
 
-        const int fromInput = juce::jlimit (0, numSamples, inputLength - position);
-        for (int channel = 0; channel < numInputs && fromInput > 0; ++channel)
-            block.copyFrom (channel, 0, input, channel, position, fromInput);
+        if (inputSamples > 0 && ! source.read (&input, 0, inputSamples, chunkStart, true, true))
+            fail ("cannot read the input: the audio data is damaged or cut short");
 
-        processor.processBlock (block, midi);
+        for (int offset = 0; offset < chunkLength; offset += blockSize)
+        {
+            const int numSamples = std::min (blockSize, chunkLength - offset);
+            block.setSize (2, numSamples, false, false, true);
+            block.clear();
 
-        for (int channel = 0; channel < 2; ++channel)
-            output.copyFrom (channel, position, block, channel, 0, numSamples);
+            const int fromInput = juce::jlimit (0, numSamples, inputSamples - offset);
+            for (int channel = 0; channel < numInputs && fromInput > 0; ++channel)
+                block.copyFrom (channel, 0, input, channel, offset, fromInput);
 
-        if (progress)
-            progress (position + numSamples);
+            processor.processBlock (block, midi);
+
+            for (int channel = 0; channel < 2; ++channel)
+                output.copyFrom (channel, offset, block, channel, 0, numSamples);
+        }
+
+        sink ({ chunkStart, input, inputSamples, output, chunkLength });
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "PluginProcessor.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <functional>
 
 namespace velmora::render
@@ -47,11 +49,25 @@ public:
     // as a length (NaN, negative or endless tails are capped).
     double getReportedTailSeconds() const;
 
-    // Feeds `input` (then silence) through processBlock until `output` is full.
-    // `progress` is called after every block with the samples done so far.
-    void render (const juce::AudioBuffer<float>& input,
-                 juce::AudioBuffer<float>& output,
-                 const std::function<void (int)>& progress);
+    // One stretch of a streaming render: the input that went in (silence in the
+    // tail is not passed) and the output that came out, starting at `position`.
+    struct Chunk
+    {
+        juce::int64 position;
+        const juce::AudioBuffer<float>& input;
+        int inputSamples;
+        const juce::AudioBuffer<float>& output;
+        int numSamples;
+    };
+
+    // Streams `inputLength` samples from `source`, then `tailSamples` of silence,
+    // through processBlock in host-sized blocks, chunk by chunk so memory does
+    // not grow with the length. `sink` sees every chunk in order and may throw
+    // to stop the render. Throws RenderError when the source fails to read.
+    void render (juce::AudioFormatReader& source,
+                 juce::int64 inputLength,
+                 juce::int64 tailSamples,
+                 const std::function<void (const Chunk&)>& sink);
 
     void release();
 

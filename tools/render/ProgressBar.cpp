@@ -21,10 +21,16 @@ namespace
         const auto whole = (int) seconds;
         return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
     }
+
+    juce::String bar (double fraction)
+    {
+        const int filled = (int) (fraction * barWidth);
+        return "[" + juce::String::repeatedString ("#", filled) + juce::String::repeatedString ("-", barWidth - filled) + "] ";
+    }
 }
 
-ProgressBar::ProgressBar (bool allowed, int totalSamples, double rate)
-    : enabled (allowed && ::isatty (STDERR_FILENO) != 0), total (juce::jmax (1, totalSamples)), sampleRate (rate), startTicks (juce::Time::getHighResolutionTicks())
+ProgressBar::ProgressBar (bool allowed, juce::int64 totalSamples, double rate)
+    : enabled (allowed && ::isatty (STDERR_FILENO) != 0), total (juce::jmax<juce::int64> (1, totalSamples)), sampleRate (rate), startTicks (juce::Time::getHighResolutionTicks())
 {
 }
 
@@ -42,7 +48,7 @@ double ProgressBar::getSpeed() const
     return elapsed > 0.0 ? ((double) lastSamplesDone / sampleRate) / elapsed : 0.0;
 }
 
-void ProgressBar::update (int samplesDone)
+void ProgressBar::update (juce::int64 samplesDone)
 {
     lastSamplesDone = samplesDone;
     if (! enabled)
@@ -70,15 +76,68 @@ void ProgressBar::finish()
     }
 }
 
-void ProgressBar::draw (int samplesDone)
+void ProgressBar::draw (juce::int64 samplesDone)
 {
     const double fraction = juce::jlimit (0.0, 1.0, (double) samplesDone / (double) total);
-    const int filled = (int) (fraction * barWidth);
 
     juce::String line;
-    line << "\r[" << juce::String::repeatedString ("#", filled) << juce::String::repeatedString ("-", barWidth - filled)
-         << "] " << juce::String ((int) (fraction * 100.0)).paddedLeft (' ', 3) << "%  "
+    line << "\r" << bar (fraction) << juce::String ((int) (fraction * 100.0)).paddedLeft (' ', 3) << "%  "
          << minutesAndSeconds (getElapsedSeconds()) << " elapsed  " << juce::String (getSpeed(), 1) << "x real time ";
+
+    std::fputs (line.toRawUTF8(), stderr);
+    std::fflush (stderr);
+    shown = true;
+}
+
+BatchProgressBar::BatchProgressBar (bool allowed, int files)
+    : enabled (allowed && ::isatty (STDERR_FILENO) != 0), totalFiles (juce::jmax (1, files)), startTicks (juce::Time::getHighResolutionTicks())
+{
+}
+
+BatchProgressBar::~BatchProgressBar() { finish(); }
+
+double BatchProgressBar::getElapsedSeconds() const { return secondsSince (startTicks); }
+
+void BatchProgressBar::update (int done, double seconds)
+{
+    const juce::ScopedLock sl (lock);
+    filesDone = done;
+    audioSeconds = seconds;
+    if (enabled && (shown || getElapsedSeconds() >= showAfterSeconds))
+        draw();
+}
+
+void BatchProgressBar::print (const juce::String& line)
+{
+    const juce::ScopedLock sl (lock);
+    if (shown)
+        std::fputs ("\r\033[K", stderr);
+    std::fprintf (stderr, "%s\n", line.toRawUTF8());
+    if (shown)
+        draw();
+    std::fflush (stderr);
+}
+
+void BatchProgressBar::finish()
+{
+    const juce::ScopedLock sl (lock);
+    if (shown)
+    {
+        draw();
+        std::fputs ("\n", stderr);
+        shown = false;
+    }
+}
+
+void BatchProgressBar::draw()
+{
+    const double elapsed = getElapsedSeconds();
+    const double speed = elapsed > 0.0 ? audioSeconds / elapsed : 0.0;
+
+    juce::String line;
+    line << "\r" << bar ((double) filesDone / (double) totalFiles) << filesDone << "/" << totalFiles << " files  "
+         << juce::String (audioSeconds, 1) << " s of audio  " << minutesAndSeconds (elapsed) << " elapsed  "
+         << juce::String (speed, 1) << "x real time ";
 
     std::fputs (line.toRawUTF8(), stderr);
     std::fflush (stderr);

@@ -10,24 +10,51 @@ namespace velmora::render
 class ProgressBar
 {
 public:
-    ProgressBar (bool allowed, int totalSamples, double sampleRate);
+    ProgressBar (bool allowed, juce::int64 totalSamples, double sampleRate);
     ~ProgressBar();
 
-    void update (int samplesDone);
+    void update (juce::int64 samplesDone);
     void finish();
 
     double getElapsedSeconds() const;
     double getSpeed() const; // seconds of audio per second of wall time
 
 private:
-    void draw (int samplesDone);
+    void draw (juce::int64 samplesDone);
 
     bool enabled;
-    int total;
+    juce::int64 total;
     double sampleRate;
     juce::int64 startTicks;
     juce::int64 lastDrawTicks = 0;
-    int lastSamplesDone = 0;
+    juce::int64 lastSamplesDone = 0;
+    bool shown = false;
+};
+
+// The same for a batch: files done, seconds of audio rendered and the speed
+// overall. Drawn by the main thread; messages from the workers go through
+// print, which keeps them from running into the bar.
+class BatchProgressBar
+{
+public:
+    BatchProgressBar (bool allowed, int totalFiles);
+    ~BatchProgressBar();
+
+    void update (int filesDone, double audioSeconds);
+    void print (const juce::String& line);
+    void finish();
+
+    double getElapsedSeconds() const;
+
+private:
+    void draw();
+
+    juce::CriticalSection lock;
+    bool enabled;
+    int totalFiles;
+    int filesDone = 0;
+    double audioSeconds = 0.0;
+    juce::int64 startTicks;
     bool shown = false;
 };
 }

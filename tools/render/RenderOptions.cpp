@@ -21,6 +21,10 @@ namespace
         rate,
         tail,
         report,
+        reportJson,
+        outputDir,
+        suffix,
+        jobs,
         bits,
         quiet,
         help,
@@ -47,6 +51,10 @@ namespace
         { "rate", 'r', true, OptionId::rate },
         { "tail", 't', true, OptionId::tail },
         { "report", 0, true, OptionId::report },
+        { "report-json", 0, true, OptionId::reportJson },
+        { "output-dir", 'd', true, OptionId::outputDir },
+        { "suffix", 0, true, OptionId::suffix },
+        { "jobs", 'j', true, OptionId::jobs },
         { "bits", 0, true, OptionId::bits },
         { "quiet", 'q', false, OptionId::quiet },
         { "help", 'h', false, OptionId::help },
@@ -56,6 +64,8 @@ namespace
     };
 
     [[noreturn]] void fail (const juce::String& message) { throw RenderError (message.toStdString()); }
+
+    const juce::StringArray audioExtensions { ".wav", ".aif", ".aiff", ".flac" };
 
     // Long options may be shortened to any unambiguous prefix, as with getopt_long.
     const OptionInfo& findLong (const juce::String& name)
@@ -185,10 +195,44 @@ namespace
             }
 
             case OptionId::report:
+                if (value.isEmpty())
+                {
+                    options.reportBesideOutput = true;
+                    options.reportPath = {};
+                    break;
+                }
                 if (! value.endsWithIgnoreCase (".png"))
                     fail ("invalid report file '" + value + "': the report is a PNG image, name it *.png");
                 options.reportPath = value;
+                options.reportBesideOutput = false;
                 break;
+
+            case OptionId::reportJson:
+                if (value.isEmpty())
+                    fail ("--report-json needs a file name");
+                options.reportJsonPath = value;
+                break;
+
+            case OptionId::outputDir:
+                if (value.isEmpty())
+                    fail ("--output-dir needs a folder");
+                options.outputDir = value;
+                break;
+
+            case OptionId::suffix:
+                if (value.containsAnyOf ("/\\"))
+                    fail ("invalid --suffix '" + value + "': it is part of a file name");
+                options.suffix = value;
+                break;
+
+            case OptionId::jobs:
+            {
+                const int jobs = parseWholeNumber (value, info);
+                if (jobs < 1 || jobs > maxJobs)
+                    fail ("invalid --jobs " + value + ": expected 1 to " + juce::String (maxJobs));
+                options.jobs = jobs;
+                break;
+            }
 
             case OptionId::bits:
             {
@@ -233,6 +277,15 @@ RenderOptions parseCommandLine (int argc, char* argv[])
     {
         const auto arg = juce::String::fromUTF8 (argv[i]);
 
+        // --report names its file only when the next argument is not an option or an audio file.
+        auto takesOptionalValue = [&] (const OptionInfo& info)
+        {
+            if (info.id != OptionId::report || i + 1 >= argc)
+                return info.id != OptionId::report;
+            const auto next = juce::String::fromUTF8 (argv[i + 1]);
+            return ! next.startsWithChar ('-') && ! audioExtensions.contains (juce::File::createFileWithoutCheckingPath (next).getFileExtension().toLowerCase());
+        };
+
         auto takeValue = [&] (const juce::String& shownAs) -> juce::String
         {
             if (i + 1 >= argc)
@@ -255,7 +308,9 @@ RenderOptions parseCommandLine (int argc, char* argv[])
             const auto name = equals >= 0 ? body.substring (0, equals) : body;
             const auto& info = findLong (name);
 
-            if (info.takesValue)
+            if (info.takesValue && equals < 0 && ! takesOptionalValue (info))
+                apply (options, info, {});
+            else if (info.takesValue)
                 apply (options, info, equals >= 0 ? body.substring (equals + 1) : takeValue ("--" + name));
             else if (equals >= 0)
                 fail ("option '--" + juce::String (info.longName) + "' takes no value");
@@ -281,6 +336,18 @@ RenderOptions parseCommandLine (int argc, char* argv[])
         }
     }
 
+    if (options.outputDir.isNotEmpty())
+    {
+        if (positional.isEmpty())
+            fail ("--output-dir renders the INPUT files named; none given");
+        if (options.outputPath.isNotEmpty())
+            fail ("--output names one file; with --output-dir each output is named after its input");
+        if (options.reportPath.isNotEmpty())
+            fail ("with --output-dir, --report takes no file name: each report is written beside its output");
+        options.batchInputs = positional;
+        return options;
+    }
+
     if (positional.size() > 2)
         fail ("too many arguments: '" + positional[2] + "' (expected INPUT and OUTPUT)");
 
@@ -296,14 +363,16 @@ RenderOptions parseCommandLine (int argc, char* argv[])
 juce::String helpText()
 {
     return R"(Usage: velmora-render [OPTION]... [INPUT [OUTPUT]]
-Render an audio file through the Velmora reverb, exactly as a plug-in host would.
+  or:  velmora-render [OPTION]... INPUT... -d OUTDIR
+Render audio files through the Velmora reverb, exactly as a plug-in host would.
 
 INPUT is a WAV, AIFF or FLAC file, mono or stereo; OUTPUT is always stereo, in the
 format its extension names (.wav, .aif/.aiff, .flac), at the input's sample rate
 and bit depth unless --bits says otherwise. Without OUTPUT the result is written
 next to INPUT as NAME-velmora.EXT. Without INPUT a built-in demo (plucks, a snare,
 a sung vowel) is rendered to velmora-demo.wav in the current directory, or to
-the file --output names.
+the file --output names. With -d every INPUT is rendered into OUTDIR with the
+same settings, several at a time, each by its own instance of the plug-in.
 
 Options:
   -o, --output FILE         the output file, as an alternative to OUTPUT; the
@@ -321,8 +390,16 @@ Options:
   -t, --tail auto|SECONDS   silence rendered after the input so the reverb can
                             ring out; auto (default) uses the tail length the
                             plug-in reports for the chosen setting
-      --report FILE.png     draw input and output waveforms and the decay curve
-                            of the tail, with its measured RT60, into a PNG
+      --report [FILE.png]   draw input and output waveforms and the decay curve
+                            of the tail, with its measured RT60, into a PNG;
+                            without FILE (always with -d) as NAME.png beside
+                            each output
+      --report-json FILE    write every render's input and output peak and RMS
+                            levels, length with tail and tail RT60 as JSON
+  -d, --output-dir DIR      render every INPUT into DIR as NAME-velmora.EXT
+  -j, --jobs N              with -d, render N files at a time (default: one per
+                            processor core)
+      --suffix TEXT         the name suffix of derived outputs (default -velmora)
       --bits 16|24|32f      output sample format (default: as the input; the
                             demo is written at 24 bits)
   -q, --quiet               print nothing but errors, show no progress bar
@@ -343,8 +420,11 @@ Examples:
   velmora-render drums.aif out.wav --tail 3 --bits 24 --report drums.png
   velmora-render --preset Shimmer --save-state shimmer.state --report demo.png
   velmora-render in.wav out.wav --state shimmer.state
+  velmora-render stems/*.wav -d wet --preset "Large Room" --report-json wet/levels.json
 
-Exit status: 0 on success, 2 on any error (nothing is written then).
+Exit status: 0 on success, 2 on any error (nothing is written then). With -d a
+bad input is reported on one line and skipped, the others are rendered, and the
+status is 2. Interrupted (Ctrl-C), no partial file is left and the status is 130.
 )";
 }
 }

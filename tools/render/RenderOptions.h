@@ -28,6 +28,12 @@ struct RenderOptions
     juce::String statePath;
     juce::String saveStatePath;
     juce::String reportPath;
+    bool reportBesideOutput = false; // --report without a file: NAME.png beside each output
+    juce::String reportJsonPath;
+    juce::String outputDir; // set: batch mode, every positional argument is an input
+    juce::StringArray batchInputs;
+    juce::String suffix = "-velmora";
+    int jobs = 0; // 0: one per core
     int blockSize = 512;
     std::optional<double> sampleRate; // only for the generated demo
     std::optional<double> tailSeconds; // empty: the plug-in's reported tail
@@ -45,6 +51,7 @@ inline constexpr int maxBlockSize = 65536;
 inline constexpr double minSampleRate = 8000.0;
 inline constexpr double maxSampleRate = 384000.0;
 inline constexpr double maxTailSeconds = 600.0;
+inline constexpr int maxJobs = 256;
 
 // Throws RenderError with a one-line message for anything malformed.
 RenderOptions parseCommandLine (int argc, char* argv[]);

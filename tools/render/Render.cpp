@@ -1,0 +1,189 @@
+#include "Render.h"
+
+#include "DecayReport.h"
+#include "DemoSignal.h"
+#include "RenderError.h"
+
+#include <cmath>
+
+namespace velmora::render
+{
+namespace
+{
+    std::atomic<bool> interrupted { false };
+    static_assert (std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+    juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
+
+    juce::String seconds (double value) { return juce::String (value, 2) + " s"; }
+
+    // An in-memory float signal as a reader, so the demo streams like a file.
+    class BufferReader : public juce::AudioFormatReader
+    {
+    public:
+        BufferReader (std::vector<float> data, double rate)
+            : juce::AudioFormatReader (nullptr, "demo"), samples (std::move (data))
+        {
+            sampleRate = rate;
+            bitsPerSample = 32;
+            usesFloatingPointData = true;
+            numChannels = 1;
+            lengthInSamples = (juce::int64) samples.size();
+        }
+
+        bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile, int numSamples) override
+        {
+            for (int channel = 0; channel < numDestChannels; ++channel)
+            {
+                if (destChannels[channel] == nullptr)
+                    continue;
+                auto* dest = reinterpret_cast<float*> (destChannels[channel] + startOffsetInDestBuffer);
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    const auto index = startSampleInFile + i;
+                    dest[i] = channel == 0 && index >= 0 && index < lengthInSamples ? samples[(size_t) index] : 0.0f;
+                }
+            }
+            return true;
+        }
+
+    private:
+        std::vector<float> samples;
+    };
+}
+
+void requestInterrupt() noexcept { interrupted.store (true); }
+bool interruptRequested() noexcept { return interrupted.load(); }
+
+void configure (HostedReverb& host, const RenderOptions& options, const WarningSink& warn)
+{
+    if (options.statePath.isNotEmpty())
+        host.loadState (juce::File::getCurrentWorkingDirectory().getChildFile (options.statePath));
+    if (options.preset)
+        host.selectPreset (*options.preset);
+
+    for (auto& [id, value] : options.settings)
+    {
+        const auto applied = host.applySetting (id, value);
+        if (! warn)
+            continue;
+        if (applied.clamped)
+            warn (applied.parameterId + "=" + value + " is outside " + applied.rangeText + "; using " + applied.shownValue);
+        else if (applied.snapped)
+            warn (applied.parameterId + "=" + value + " is between steps; using " + applied.shownValue);
+    }
+}
+
+InputFile openDemo (const RenderOptions& options)
+{
+    auto demo = makeDemoSignal (options.sampleRate.value_or (demoSampleRate));
+
+    InputFile input;
+    input.sampleRate = demo.sampleRate;
+    input.numChannels = 1;
+    input.bitsPerSample = 24;
+    input.lengthInSamples = input.declaredLength = (juce::int64) demo.samples.size();
+    input.reader = std::make_unique<BufferReader> (std::move (demo.samples), input.sampleRate);
+    return input;
+}
+
+FileResult renderFile (const FileJob& job, const RenderOptions& options, const WarningSink& warn, RenderProgress& progress)
+{
+    const bool isDemo = job.input == juce::File();
+    AudioFiles files;
+
+    auto input = isDemo ? openDemo (options) : files.open (job.input);
+    auto& outputFormat = files.formatFor (job.output);
+    const int bits = files.chooseBitDepth (outputFormat, options.format, isDemo ? nullptr : &input);
+
+    FileResult result;
+    result.sampleRate = input.sampleRate;
+    result.bitsPerSample = bits;
+    result.inputSamples = input.lengthInSamples;
+
+    if (input.lengthInSamples < input.declaredLength)
+    {
+        const auto missing = input.declaredLength - input.lengthInSamples;
+        result.warning = quoted (job.input) + " is damaged or cut short: its header declares "
+                         + seconds ((double) input.declaredLength / input.sampleRate) + " but "
+                         + seconds ((double) missing / input.sampleRate) + " (" + juce::String (missing)
+                         + " samples) are missing; rendering the " + seconds ((double) input.lengthInSamples / input.sampleRate) + " that are there";
+        if (warn)
+            warn (result.warning);
+    }
+
+    HostedReverb host;
+    configure (host, options, warn);
+    host.prepare (input.numChannels, input.sampleRate, options.blockSize);
+
+    result.tailSeconds = options.tailSeconds.value_or (host.getReportedTailSeconds());
+    const auto tailSamples = (juce::int64) std::ceil (result.tailSeconds * input.sampleRate);
+    result.totalSamples = input.lengthInSamples + tailSamples;
+    result.selection = host.describeSelection();
+
+    // Declared in this order so the output stream is closed before its temporary file goes.
+    PendingOutputs outputs;
+    AudioOutput audio (outputs.reserve (job.output, "output"), outputFormat, input.sampleRate, bits, quoted (job.output));
+
+    std::optional<RenderAnalysis> analysis;
+    if (job.analyse || job.report != juce::File())
+        analysis.emplace (input.numChannels, input.lengthInSamples, result.totalSamples, input.sampleRate);
+
+    const auto startTicks = juce::Time::getHighResolutionTicks();
+    progress.started (result.totalSamples, input.sampleRate);
+
+    host.render (*input.reader, input.lengthInSamples, tailSamples, [&] (const HostedReverb::Chunk& chunk)
+                 {
+                     if (interruptRequested())
+                         throw RenderInterrupted();
+
+                     audio.write (chunk.output, chunk.numSamples);
+                     if (analysis)
+                     {
+                         analysis->addInput (chunk.input, chunk.inputSamples);
+                         analysis->addOutput (chunk.output, chunk.numSamples);
+                     }
+                     progress.advanced (chunk.position + chunk.numSamples); });
+
+    audio.finish();
+
+    const double elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
+    result.speed = elapsed > 0.0 ? ((double) result.totalSamples / input.sampleRate) / elapsed : 0.0;
+
+    if (job.saveState != juce::File())
+        outputs.add (job.saveState, host.saveState(), "state file");
+
+    if (analysis)
+    {
+        const auto decay = analysis->decay.finish();
+        result.analysed = true;
+        result.inputLevels = analysis->inputLevels;
+        result.outputLevels = analysis->outputLevels;
+        result.fit = decay.fit;
+        result.hasTail = decay.tailStart >= 0;
+
+        if (job.report != juce::File())
+        {
+            ReportText text;
+            text.inputName = isDemo ? juce::String ("built-in demo") : job.input.getFileName();
+            text.outputName = job.output.getFileName();
+            text.selection = result.selection;
+            text.formatSummary = describeFormat (result);
+            if (auto* decayParameter = host.getProcessor().getParameterState().getParameter (ParameterIds::lateDecay))
+                text.decaySetting = decayParameter->getCurrentValueAsText() + decayParameter->getLabel();
+
+            outputs.add (job.report, drawReportPng (analysis->inputWaveform, analysis->outputWaveform, result.totalSamples, decay, text), "report");
+        }
+    }
+
+    host.release();
+    outputs.commit();
+    return result;
+}
+
+juce::String describeFormat (const FileResult& result)
+{
+    return juce::String (result.sampleRate, 0) + " Hz, " + AudioFiles::describeBits (result.bitsPerSample) + ", "
+           + juce::String ((double) result.totalSamples / result.sampleRate, 2) + " s with " + juce::String (result.tailSeconds, 2) + " s tail";
+}
+}

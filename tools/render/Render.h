@@ -1,0 +1,76 @@
+#pragma once
+
+#include "AudioFiles.h"
+#include "DecayAnalysis.h"
+#include "HostedReverb.h"
+#include "RenderAnalysis.h"
+#include "RenderOptions.h"
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+// One input rendered to its output, with its report and level summary: the
+// part of velmora-render that single-file and batch mode share.
+namespace velmora::render
+{
+// Set from the SIGINT handler; every render checks it between chunks.
+void requestInterrupt() noexcept;
+bool interruptRequested() noexcept;
+
+// Thrown by a render that saw the interrupt; its temporary files are removed on the way out.
+struct RenderInterrupted
+{
+};
+
+// What one render writes. An empty `input` renders the built-in demo.
+struct FileJob
+{
+    juce::File input;
+    juce::File output;
+    juce::File report; // empty: no picture
+    juce::File saveState; // empty: no state file
+    bool analyse = false; // levels and RT60 for --report-json
+};
+
+struct FileResult
+{
+    double sampleRate = 0.0;
+    int bitsPerSample = 0;
+    juce::int64 inputSamples = 0;
+    juce::int64 totalSamples = 0;
+    double tailSeconds = 0.0;
+    juce::String selection;
+    juce::String warning; // the input was cut short
+    double speed = 0.0; // seconds of audio per second of wall time
+    bool analysed = false;
+    Levels inputLevels, outputLevels;
+    DecayFit fit;
+    bool hasTail = false; // the input is not silent, so there is a tail to measure
+};
+
+// Told how far a render has got, from the thread that renders.
+struct RenderProgress
+{
+    virtual ~RenderProgress() = default;
+    virtual void started (juce::int64 totalSamples, double sampleRate) = 0;
+    virtual void advanced (juce::int64 samplesDone) = 0;
+};
+
+using WarningSink = std::function<void (const juce::String&)>;
+
+// Settings in the tool's order: a saved state first, then a preset over it,
+// then single parameters; clamped or snapped values are reported to `warn`
+// (which may be empty).
+void configure (HostedReverb& host, const RenderOptions& options, const WarningSink& warn);
+
+// The demo as an input, at --rate or 48 kHz.
+InputFile openDemo (const RenderOptions& options);
+
+// Renders `job` through its own processor instance. Throws RenderError (one
+// line) or RenderInterrupted; either way nothing of this job is left on disk.
+FileResult renderFile (const FileJob& job, const RenderOptions& options, const WarningSink& warn, RenderProgress& progress);
+
+// "48000 Hz, 24-bit, 5.20 s with 2.00 s tail" for the report.
+juce::String describeFormat (const FileResult& result);
+}
