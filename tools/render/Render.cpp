@@ -90,9 +90,13 @@ InputFile openDemo (const RenderOptions& options)
 FileResult renderFile (const FileJob& job, const RenderOptions& options, const WarningSink& warn, RenderProgress& progress)
 {
     const bool isDemo = job.input == juce::File();
-    AudioFiles files;
+    return renderInput (isDemo ? openDemo (options) : AudioFiles().open (job.input), job, options, warn, progress);
+}
 
-    auto input = isDemo ? openDemo (options) : files.open (job.input);
+FileResult renderInput (InputFile input, const FileJob& job, const RenderOptions& options, const WarningSink& warn, RenderProgress& progress)
+{
+    const bool isDemo = job.input == juce::File();
+    AudioFiles files;
     auto& outputFormat = files.formatFor (job.output);
     const int bits = files.chooseBitDepth (outputFormat, options.format, isDemo ? nullptr : &input);
 

@@ -71,6 +71,9 @@ InputFile openDemo (const RenderOptions& options);
 // line) or RenderInterrupted; either way nothing of this job is left on disk.
 FileResult renderFile (const FileJob& job, const RenderOptions& options, const WarningSink& warn, RenderProgress& progress);
 
+// The same from an input already opened (or made up, as the tests do); `job.input` only names it.
+FileResult renderInput (InputFile input, const FileJob& job, const RenderOptions& options, const WarningSink& warn, RenderProgress& progress);
+
 // "48000 Hz, 24-bit, 5.20 s with 2.00 s tail" for the report.
 juce::String describeFormat (const FileResult& result);
 }
