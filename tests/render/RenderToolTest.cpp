@@ -9,7 +9,11 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,9 +84,15 @@ juce::AudioBuffer<float> impulse (int channels, int length)
 }
 
 // The reference: the processor in this process, driven the way the tool says it drives it.
-juce::AudioBuffer<float> renderDirectly (const juce::AudioBuffer<float>& input, double rate, int blockSize, int totalSamples)
+juce::AudioBuffer<float> renderDirectly (const juce::AudioBuffer<float>& input,
+                                         double rate,
+                                         int blockSize,
+                                         int totalSamples,
+                                         const std::function<void (ReverbAudioProcessor&)>& configure = {})
 {
     ReverbAudioProcessor processor;
+    if (configure)
+        configure (processor);
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (input.getNumChannels() == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
@@ -107,6 +117,42 @@ juce::AudioBuffer<float> renderDirectly (const juce::AudioBuffer<float>& input, 
     }
     processor.releaseResources();
     return output;
+}
+
+// What the tool's writer must produce for `samples`, byte for byte.
+juce::MemoryBlock encode (const juce::String& extension, const juce::AudioBuffer<float>& samples, double rate, int bits)
+{
+    juce::MemoryBlock bytes;
+    auto* format = formats().findFormatForFileExtension (extension);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (new juce::MemoryOutputStream (bytes, false), rate, (unsigned) samples.getNumChannels(), bits, {}, 0));
+    writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+    writer.reset();
+    return bytes;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+
+// Deterministic noise under a few decaying envelopes: something for the reverb to work on.
+juce::AudioBuffer<float> music (int channels, int length, double rate)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    uint32_t state = 7;
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = std::fmod ((double) i / rate, 0.5);
+        for (int c = 0; c < channels; ++c)
+        {
+            state = state * 1664525u + 1013904223u;
+            buffer.setSample (c, i, (float) (0.5 * std::exp (-8.0 * t) * (double) (int32_t) state / 2147483648.0));
+        }
+    }
+    return buffer;
 }
 
 float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -538,5 +584,363 @@ TEST_F (RenderTool, HelpAndListsExitCleanly)
         EXPECT_TRUE (juce::String (result.output).contains (row.contains)) << row.name << ": " << result.output;
     }
     EXPECT_EQ (listFolder().size(), 0) << "nothing rendered";
+}
+
+TEST_F (RenderTool, LongRendersAreByteIdenticalToTheProcessorDrivenDirectly)
+{
+    // Lengths over several of the tool's chunks, and block sizes that do not divide them.
+    struct Row
+    {
+        const char* name;
+        int channels;
+        double rate;
+        int inputBits;
+        const char* input;
+        const char* output;
+        int outputBits;
+        int blockSize;
+        int length;
+        double tailSeconds;
+        int preset; // -1: the default
+        std::vector<std::pair<const char*, float>> settings;
+    };
+    const Row rows[] = {
+        { "stereo 24-bit WAV, blocks of 1300", 2, 44100.0, 24, "in.wav", "out.wav", 24, 1300, 100000, 1.0, -1, {} },
+        { "mono 16-bit AIFF to FLAC, blocks of 17", 1, 8000.0, 16, "in.aiff", "out.flac", 16, 17, 70000, 2.0, 15, {} },
+        { "stereo FLAC to AIFF with a preset and settings", 2, 48000.0, 24, "in.flac", "out.aiff", 24, 512, 50000, 1.5, 29, { { "lateDecay", 2.5f }, { "dryLevel", 70.0f } } },
+        { "mono float WAV, blocks longer than a chunk", 1, 22050.0, 32, "in.wav", "out.wav", 32, 65536, 40000, 0.3, -1, {} },
+    };
+
+    for (const auto& row : rows)
+    {
+        writeAudio (file (row.input), music (row.channels, row.length, row.rate), row.rate, row.inputBits);
+        std::vector<juce::String> args { row.input, row.output, "-q", "--tail", juce::String (row.tailSeconds), "--block", juce::String (row.blockSize) };
+        if (row.preset >= 0)
+            args.insert (args.end(), { "--preset", juce::String (row.preset) });
+        for (auto& [id, value] : row.settings)
+            args.insert (args.end(), { "--set", juce::String (id) + "=" + juce::String (value) });
+
+        const auto result = run (args);
+        ASSERT_EQ (result.status, 0) << row.name << ": " << result.output;
+
+        const auto input = readAudio (file (row.input)).samples;
+        const int total = row.length + (int) std::ceil (row.tailSeconds * row.rate);
+        const auto direct = renderDirectly (input, row.rate, row.blockSize, total, [&] (ReverbAudioProcessor& processor)
+                                            {
+                                                if (row.preset >= 0)
+                                                    processor.getPresetManager().loadPreset (row.preset);
+                                                for (auto& [id, value] : row.settings)
+                                                {
+                                                    auto* parameter = processor.getParameterState().getParameter (id);
+                                                    const auto& range = parameter->getNormalisableRange();
+                                                    parameter->setValueNotifyingHost (range.convertTo0to1 (value));
+                                                } });
+
+        const auto expected = encode (juce::File (row.output).getFileExtension(), direct, row.rate, row.outputBits);
+        const auto written = bytesOf (file (row.output));
+        EXPECT_EQ (written.getSize(), expected.getSize()) << row.name;
+        EXPECT_TRUE (written == expected) << row.name << ": the file differs from the direct render";
+    }
+}
+
+// A clean file of `frames` 16-bit mono samples, then damaged by `damage`.
+juce::MemoryBlock damaged (const juce::String& extension, int frames, const std::function<void (juce::MemoryBlock&)>& damage)
+{
+    auto bytes = encode (extension, music (1, frames, 8000.0), 8000.0, 16);
+    damage (bytes);
+    return bytes;
+}
+
+size_t offsetOf (const juce::MemoryBlock& bytes, const char* tag)
+{
+    const auto* data = static_cast<const char*> (bytes.getData());
+    for (size_t i = 0; i + 4 <= bytes.getSize(); ++i)
+        if (std::memcmp (data + i, tag, 4) == 0)
+            return i;
+    ADD_FAILURE() << "no " << tag << " chunk";
+    return 0;
+}
+
+void putLittleEndian (juce::MemoryBlock& bytes, size_t at, uint32_t value)
+{
+    const auto swapped = juce::ByteOrder::swapIfBigEndian (value);
+    std::memcpy (static_cast<char*> (bytes.getData()) + at, &swapped, 4);
+}
+
+void putBigEndian (juce::MemoryBlock& bytes, size_t at, uint32_t value)
+{
+    const auto swapped = juce::ByteOrder::swapIfLittleEndian (value);
+    std::memcpy (static_cast<char*> (bytes.getData()) + at, &swapped, 4);
+}
+
+TEST_F (RenderTool, DamagedHeadersAreBelievedOnlyAsFarAsTheDataGoes)
+{
+    struct Row
+    {
+        const char* name;
+        const char* input;
+        juce::MemoryBlock bytes;
+        int status;
+        const char* message;
+        int renderedFrames; // of input, when rendered
+    };
+
+    const Row rows[] = {
+        { "data size of 2 GB in a 40 KB WAV", "huge.wav", damaged (".wav", 20000, [] (juce::MemoryBlock& b)
+                                                                   { putLittleEndian (b, offsetOf (b, "data") + 4, 0x80000000u); }),
+          0,
+          "are missing; rendering the 2.50 s that are there",
+          20000 },
+        { "FLAC header claiming a billion samples", "billion.flac", damaged (".flac", 12000, [] (juce::MemoryBlock& b)
+                                                                             {
+                                                                                  // STREAMINFO's 36-bit total: the low nibble of byte 21 and bytes 22 to 25.
+                                                                                  auto* info = static_cast<juce::uint8*> (b.getData());
+                                                                                  info[21] &= 0xf0;
+                                                                                  putBigEndian (b, 22, 1000000000u); }),
+          0,
+          "999988000 samples) are missing",
+          12000 },
+        { "AIFF with a huge frame count", "huge.aiff", damaged (".aiff", 6000, [] (juce::MemoryBlock& b)
+                                                                {
+                                                                    putBigEndian (b, offsetOf (b, "COMM") + 10, 0x7fffffffu);
+                                                                    putBigEndian (b, offsetOf (b, "SSND") + 4, 0xfffffff0u); }),
+          0,
+          "samples) are missing",
+          6000 },
+        { "data cut short", "short.wav", damaged (".wav", 8000, [] (juce::MemoryBlock& b)
+                                                  { b.setSize (b.getSize() - 3001); }),
+          0,
+          "(1501 samples) are missing",
+          6499 },
+        { "header cut in the middle", "cut.wav", damaged (".wav", 8000, [] (juce::MemoryBlock& b)
+                                                          { b.setSize (30); }),
+          2,
+          "not a WAV, AIFF or FLAC file, or damaged",
+          0 },
+        { "zero-length data chunk", "zero.wav", damaged (".wav", 8000, [] (juce::MemoryBlock& b)
+                                                         { putLittleEndian (b, offsetOf (b, "data") + 4, 0); }),
+          2,
+          "it holds no audio",
+          0 },
+        { "metadata chunk claiming 4 GB", "bext.wav", damaged (".wav", 8000, [] (juce::MemoryBlock& b)
+                                                               {
+                                                                   // A bext chunk before the data, with a length the file cannot hold.
+                                                                   juce::MemoryBlock bext ("bext\xf0\xff\xff\xff", 8);
+                                                                   bext.append ("0123456789", 10);
+                                                                   b.insert (bext.getData(), bext.getSize(), 12); }),
+          2,
+          "damaged header (its 'bext' chunk",
+          0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        file (row.input).replaceWithData (row.bytes.getData(), row.bytes.getSize());
+        file ("out.wav").deleteFile();
+        const auto before = listFolder();
+
+        const auto result = run ({ row.input, "out.wav", "--tail", "0.1", "--set", "stereoWidth=50" });
+        const juce::String output (result.output);
+        EXPECT_EQ (result.status, row.status) << row.name << ": " << output;
+        EXPECT_TRUE (output.contains (row.message)) << row.name << ": " << output;
+        EXPECT_TRUE (output.startsWith ("velmora-render: " + juce::String (row.status == 0 ? "'" : "cannot "))) << row.name << ": " << output;
+
+        if (row.status != 0)
+        {
+            EXPECT_EQ (output.indexOfChar ('\n'), output.length() - 1) << row.name << ": one line: " << output;
+            EXPECT_EQ (listFolder(), before) << row.name << ": left files behind";
+        }
+        else
+        {
+            EXPECT_EQ (readAudio (file ("out.wav")).samples.getNumSamples(), row.renderedFrames + 800) << row.name << ": the data there plus the tail";
+        }
+        file (row.input).deleteFile();
+    }
+}
+
+struct BatchInput
+{
+    const char* name;
+    int channels;
+    double rate;
+    int bits;
+    int length;
+};
+
+const BatchInput batchInputs[] = {
+    { "a.wav", 2, 44100.0, 24, 13000 },
+    { "b.flac", 1, 22050.0, 16, 9000 },
+    { "c.aiff", 1, 8000.0, 24, 3000 },
+    { "d.wav", 2, 48000.0, 32, 20000 },
+};
+
+TEST_F (RenderTool, BatchEqualsSingleFileRendersWhateverTheJobCount)
+{
+    const std::vector<juce::String> common { "-q", "--tail", "0.4", "--preset", "Small Room", "--set", "lateDecay=0.8" };
+    std::vector<juce::String> inputs;
+    file ("single").createDirectory();
+
+    for (const auto& in : batchInputs)
+    {
+        writeAudio (file (in.name), music (in.channels, in.length, in.rate), in.rate, in.bits);
+        inputs.push_back (in.name);
+
+        auto args = common;
+        args.insert (args.end(), { in.name, "single/" + juce::File (in.name).getFileNameWithoutExtension() + "-velmora" + juce::File (in.name).getFileExtension() });
+        ASSERT_EQ (run (args).status, 0) << in.name;
+    }
+
+    struct Row
+    {
+        const char* folder;
+        std::vector<juce::String> extra;
+        const char* suffix;
+    };
+    const Row rows[] = {
+        { "one", { "--jobs", "1" }, "-velmora" },
+        { "eight", { "-j", "8", "--suffix", "-wet" }, "-wet" },
+    };
+
+    for (const auto& row : rows)
+    {
+        file (row.folder).createDirectory();
+        auto args = inputs;
+        args.insert (args.end(), common.begin(), common.end());
+        args.insert (args.end(), row.extra.begin(), row.extra.end());
+        args.insert (args.end(), { "-d", row.folder });
+
+        const auto result = run (args);
+        ASSERT_EQ (result.status, 0) << row.folder << ": " << result.output;
+        EXPECT_EQ (result.output, "") << row.folder << ": --quiet prints nothing";
+
+        for (const auto& in : batchInputs)
+        {
+            const juce::File input (file (in.name));
+            const auto single = file ("single").getChildFile (input.getFileNameWithoutExtension() + "-velmora" + input.getFileExtension());
+            const auto batch = file (row.folder).getChildFile (input.getFileNameWithoutExtension() + row.suffix + input.getFileExtension());
+            ASSERT_TRUE (batch.existsAsFile()) << row.folder << " " << in.name;
+            EXPECT_TRUE (bytesOf (single) == bytesOf (batch)) << row.folder << " " << in.name;
+        }
+    }
+}
+
+TEST_F (RenderTool, ABadFileInABatchIsSkippedOnOneLine)
+{
+    writeAudio (file ("good.wav"), music (1, 4000, 8000.0), 8000.0, 16);
+    writeAudio (file ("also.flac"), music (2, 4000, 8000.0), 8000.0, 16);
+    writeAudio (file ("x-velmora.wav"), music (1, 400, 8000.0), 8000.0, 16);
+    writeAudio (file ("x.wav"), music (1, 400, 8000.0), 8000.0, 16);
+    file ("garbage.wav").replaceWithText ("not audio");
+
+    // x.wav's output would overwrite the input x-velmora.wav.
+    const auto result = run ({ "good.wav", "garbage.wav", "missing.aif", "x-velmora.wav", "x.wav", "also.flac", "-d", ".", "--tail", "0.2", "--report" });
+    const auto lines = juce::StringArray::fromLines (juce::String (result.output).trimEnd());
+
+    EXPECT_EQ (result.status, 2) << result.output;
+    ASSERT_EQ (lines.size(), 4) << result.output;
+    EXPECT_TRUE (juce::String (result.output).contains ("garbage.wav': not a WAV, AIFF or FLAC file, or damaged; skipped")) << result.output;
+    EXPECT_TRUE (juce::String (result.output).contains ("missing.aif': no such file; skipped")) << result.output;
+    EXPECT_TRUE (juce::String (result.output).contains ("x-velmora.wav' would overwrite an input; skipped")) << result.output;
+    EXPECT_TRUE (lines[3].contains ("3 of 6 files rendered") && lines[3].contains ("3 skipped")) << result.output;
+
+    juce::StringArray expected { "also.flac", "also-velmora.flac", "also-velmora.png", "garbage.wav", "good.wav", "good-velmora.png", "good-velmora.wav", "x-velmora.wav", "x-velmora-velmora.png", "x-velmora-velmora.wav", "x.wav" };
+    expected.sort (false);
+    EXPECT_EQ (listFolder(), expected);
+}
+
+TEST_F (RenderTool, InterruptedBatchLeavesNoPartialFile)
+{
+    std::vector<std::string> args { VELMORA_RENDER_BINARY, "--preset", "Long Reverb (30s)", "--tail", "30", "-j", "2", "-d", folder.getChildFile ("out").getFullPathName().toStdString() };
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto name = "in" + juce::String (i) + ".wav";
+        writeAudio (file (name), music (2, 48000, 48000.0), 48000.0, 24);
+        args.push_back (file (name).getFullPathName().toStdString());
+    }
+    file ("out").createDirectory();
+
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back (arg.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    ASSERT_EQ (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy (&actions);
+
+    // Interrupted while its temporary files are being written.
+    const auto hidden = [&]
+    { return file ("out").findChildFiles (juce::File::findFiles, false, ".*").size(); };
+    for (int wait = 0; wait < 3000 && hidden() == 0; ++wait)
+        juce::Thread::sleep (10);
+    EXPECT_GT (hidden(), 0) << "the batch never started writing";
+    ::kill (child, SIGINT);
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status)) << "killed by a signal, not stopped by the handler";
+    EXPECT_EQ (WEXITSTATUS (status), 130);
+
+    EXPECT_EQ (hidden(), 0) << "temporary files left behind";
+    const auto outputs = file ("out").findChildFiles (juce::File::findFiles, false);
+    EXPECT_LT (outputs.size(), 6) << "interrupted before the end";
+    for (auto& output : outputs)
+        EXPECT_EQ (readAudio (output).samples.getNumSamples(), 48000 + 30 * 48000) << output.getFileName() << " is partial";
+}
+
+TEST_F (RenderTool, LevelSummaryParsesAndMatchesEachFile)
+{
+    std::vector<juce::String> args;
+    for (const auto* name : { "p.wav", "q.wav" })
+    {
+        writeAudio (file (name), music (2, 6000, 16000.0), 16000.0, 32);
+        args.push_back (name);
+    }
+    file ("wet").createDirectory();
+    args.insert (args.end(), { "-d", "wet", "--tail", "1", "-p", "Small Room", "--report", "--report-json", "levels.json", "-q" });
+    ASSERT_EQ (run (args).status, 0);
+    ASSERT_EQ (run ({ "p.wav", "alone.wav", "--tail", "1", "-p", "Small Room", "--report-json", "alone.json", "-q" }).status, 0);
+
+    const auto summary = juce::JSON::parse (file ("levels.json"));
+    const auto* files = summary["files"].getArray();
+    ASSERT_NE (files, nullptr) << file ("levels.json").loadFileAsString();
+    ASSERT_EQ (files->size(), 2);
+
+    const auto levels = [] (const juce::AudioBuffer<float>& audio)
+    {
+        double sum = 0.0;
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                sum += (double) audio.getSample (c, i) * audio.getSample (c, i);
+        return std::make_pair ((double) audio.getMagnitude (0, audio.getNumSamples()), std::sqrt (sum / (audio.getNumChannels() * (double) audio.getNumSamples())));
+    };
+
+    for (const auto& entry : *files)
+    {
+        const juce::File output (entry["output"].toString());
+        ASSERT_TRUE (output.existsAsFile()) << output.getFullPathName();
+        EXPECT_TRUE (output.withFileExtension ("png").existsAsFile()) << "a report beside each output";
+        EXPECT_EQ (entry["status"].toString(), "rendered");
+
+        const auto in = readAudio (juce::File (entry["input"].toString())).samples;
+        const auto out = readAudio (output).samples;
+        EXPECT_DOUBLE_EQ ((double) entry["lengthSeconds"], out.getNumSamples() / 16000.0);
+        EXPECT_DOUBLE_EQ ((double) entry["tailSeconds"], 1.0);
+        EXPECT_NEAR ((double) entry["inputPeak"], levels (in).first, 1.0e-9);
+        EXPECT_NEAR ((double) entry["inputRms"], levels (in).second, 1.0e-9);
+        EXPECT_NEAR ((double) entry["outputPeak"], levels (out).first, 1.0e-9);
+        EXPECT_NEAR ((double) entry["outputRms"], levels (out).second, 1.0e-9);
+        EXPECT_NEAR ((double) entry["outputPeakDb"], 20.0 * std::log10 (levels (out).first), 1.0e-9);
+        EXPECT_TRUE (entry["rt60Seconds"].isDouble()) << "a small room's tail is measurable in 1 s";
+    }
+
+    // The same file alone measures the same.
+    const auto alone = juce::JSON::parse (file ("alone.json"))["files"][0];
+    EXPECT_EQ ((double) alone["rt60Seconds"], (double) (*files)[0]["rt60Seconds"]);
+    EXPECT_EQ ((double) alone["outputRms"], (double) (*files)[0]["outputRms"]);
 }
 }
