@@ -731,6 +731,15 @@ TEST_F (RenderTool, DamagedHeadersAreBelievedOnlyAsFarAsTheDataGoes)
           2,
           "damaged header (its 'bext' chunk",
           0 },
+        { "LIST chunk claiming more than the file", "list.wav", damaged (".wav", 8000, [] (juce::MemoryBlock& b)
+                                                                         {
+                                                                            // JUCE walks its sub-chunks until the declared end, which never comes.
+                                                                            juce::MemoryBlock list ("LIST\x00\xff\xff\xff" "adtllabl\x08\x00\x00\x00", 20);
+                                                                            b.append (list.getData(), list.getSize());
+                                                                            putLittleEndian (b, 4, (uint32_t) b.getSize() + 0x10000u); }),
+          2,
+          "damaged header (its 'LIST' chunk",
+          0 },
     };
 
     for (const auto& row : rows)

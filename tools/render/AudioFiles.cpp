@@ -60,8 +60,9 @@ namespace
 
     // JUCE's WAV and AIFF readers allocate some metadata chunks (bext, smpl,
     // inst, cue in WAV; INST in AIFF) at the size their header declares, before
-    // reading them. A damaged length would reserve gigabytes, so every chunk's
-    // length is checked against the file first.
+    // reading them, and walk a WAV's LIST chunk until its declared end, which
+    // never comes when that lies beyond the file. A damaged length would
+    // reserve gigabytes or hang, so these chunks are checked against the file first.
     void checkChunkLengths (const juce::File& file)
     {
         juce::FileInputStream in (file);
@@ -78,7 +79,7 @@ namespace
         if (! isRiff && ! isForm)
             return;
 
-        const char* const allocated[] = { "bext", "smpl", "inst", "INST", "cue " };
+        const char* const trusted[] = { "bext", "smpl", "inst", "INST", "cue ", "LIST" };
         juce::int64 rf64DataLength = -1;
 
         for (juce::int64 position = 12; position + 8 <= fileSize;)
@@ -97,7 +98,7 @@ namespace
             if (isRiff && std::memcmp (chunk, "data", 4) == 0 && declared == 0xffffffff && rf64DataLength >= 0)
                 length = rf64DataLength;
 
-            for (auto* name : allocated)
+            for (auto* name : trusted)
                 if (std::memcmp (chunk, name, 4) == 0 && (isRiff || std::strcmp (name, "INST") == 0)
                     && position + 8 + length > fileSize)
                     fail ("cannot read " + quoted (file) + ": damaged header (its '" + juce::String (name).trim()

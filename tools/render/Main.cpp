@@ -8,13 +8,17 @@
 
 namespace
 {
-// Only sets the flag: the renders see it between chunks and remove their temporary files.
-void onInterrupt (int) { velmora::render::requestInterrupt(); }
+// Only sets the flag: the renders see it between chunks and remove their
+// temporary files. A second Ctrl-C stops the process at once.
+void onInterrupt (int)
+{
+    velmora::render::requestInterrupt();
+    std::signal (SIGINT, SIG_DFL);
+}
 }
 
 int main (int argc, char* argv[])
 {
     std::signal (SIGINT, onInterrupt);
-    std::signal (SIGTERM, onInterrupt);
     return velmora::render::runCommandLine (argc, argv);
 }
