@@ -39,7 +39,16 @@ namespace
         juce::int64 getTotalLength() override { return in->getTotalLength(); }
         bool isExhausted() override { return in->isExhausted(); }
         juce::int64 getPosition() override { return in->getPosition(); }
-        bool setPosition (juce::int64 position) override { return in->setPosition (position); }
+        // A data offset that points before the file (AIFF stores it signed) reads nothing real either.
+        bool setPosition (juce::int64 position) override
+        {
+            if (position < 0)
+            {
+                shortRead = true;
+                return false;
+            }
+            return in->setPosition (position);
+        }
 
         int read (void* destination, int maxBytes) override
         {
@@ -149,11 +158,15 @@ namespace
             return reader.read (probe, 2, frame, 1, false) && ! watcher.shortRead;
         };
 
+        // From a first frame inside the file on, later frames lie further on:
+        // whole up to where the file ends, short after it.
         const auto declared = reader.lengthInSamples;
-        if (declared <= 0 || isWhole (declared - 1))
-            return std::max<juce::int64> (0, declared);
+        if (declared <= 0 || ! isWhole (0))
+            return 0;
+        if (isWhole (declared - 1))
+            return declared;
 
-        juce::int64 whole = 0, broken = declared - 1; // frames below `whole` are whole, `broken` is not
+        juce::int64 whole = 1, broken = declared - 1; // frames below `whole` are whole, `broken` is not
         while (whole < broken)
         {
             const auto middle = whole + (broken - whole) / 2;
@@ -196,10 +209,17 @@ InputFile AudioFiles::open (const juce::File& file)
         fail (quoted (file) + " has a sample rate of " + juce::String (reader.sampleRate) + " Hz; expected "
               + juce::String (minSampleRate, 0) + " to " + juce::String (maxSampleRate, 0) + " Hz");
 
+    // JUCE's WAV and AIFF readers decode 8, 16, 24 and 32 bits; at other depths
+    // they leave the samples unwritten, and past 5760 bytes a frame they never return.
+    const bool isFlac = reader.getFormatName() == juce::FlacAudioFormat().getFormatName();
+    const auto bits = (int) reader.bitsPerSample;
+    if (isFlac ? (bits < 4 || bits > 32) : (bits != 8 && bits != 16 && bits != 24 && bits != 32))
+        fail ("cannot read " + quoted (file) + ": " + juce::String (bits) + "-bit samples are not supported");
+
     // Every reader believes its header's length and reads silence beyond the
     // data, so the length is checked against what the file holds.
     input.declaredLength = std::max<juce::int64> (0, reader.lengthInSamples);
-    input.lengthInSamples = reader.getFormatName() == juce::FlacAudioFormat().getFormatName()
+    input.lengthInSamples = isFlac
                                 ? std::min (input.declaredLength, countFlacSamples (file))
                                 : framesPresent (reader, watcher);
 
