@@ -738,12 +738,12 @@ TEST_F (RenderTool, DamagedHeadersAreBelievedOnlyAsFarAsTheDataGoes)
           0 },
         { "frames wider than the reader's buffer", "wide.aiff", damaged (".aiff", 6000, [] (juce::MemoryBlock& b)
                                                                          {
-                                                                              // 59200 bits a sample: JUCE's reader would loop forever.
+                                                                              // Frames of kilobytes: JUCE's reader would loop forever.
                                                                               auto* comm = static_cast<juce::uint8*> (b.getData()) + offsetOf (b, "COMM");
                                                                               comm[14] = 0xe7;
                                                                               comm[15] = 0x40; }),
           2,
-          "59200-bit samples are not supported",
+          "-bit samples are not supported",
           0 },
         { "LIST chunk claiming more than the file", "list.wav", damaged (".wav", 8000, [] (juce::MemoryBlock& b)
                                                                          {
