@@ -71,8 +71,10 @@ namespace
     // inst, cue in WAV; INST in AIFF) at the size their header declares, before
     // reading them, and walk a WAV's LIST chunk until its declared end, which
     // never comes when that lies beyond the file. A damaged length would
-    // reserve gigabytes or hang, so these chunks are checked against the file first.
-    void checkChunkLengths (const juce::File& file)
+    // reserve gigabytes or hang, so these chunks are checked against the file
+    // first. A WAV's channel count is checked here too: JUCE names the channels
+    // of a wide file with values its channel type cannot hold.
+    void checkHeader (const juce::File& file)
     {
         juce::FileInputStream in (file);
         if (! in.openedOk())
@@ -106,6 +108,13 @@ namespace
                 rf64DataLength = (juce::int64) juce::ByteOrder::littleEndianInt64 (chunk + 8 + 8);
             if (isRiff && std::memcmp (chunk, "data", 4) == 0 && declared == 0xffffffff && rf64DataLength >= 0)
                 length = rf64DataLength;
+
+            if (isRiff && std::memcmp (chunk, "fmt ", 4) == 0 && got >= 12)
+            {
+                const int channels = juce::ByteOrder::littleEndianShort (chunk + 10);
+                if (channels != 1 && channels != 2)
+                    fail (quoted (file) + " has " + juce::String (channels) + " channels; velmora-render takes mono or stereo input");
+            }
 
             for (auto* name : trusted)
                 if (std::memcmp (chunk, name, 4) == 0 && (isRiff || std::strcmp (name, "INST") == 0)
@@ -190,7 +199,7 @@ InputFile AudioFiles::open (const juce::File& file)
     if (stream == nullptr || stream->failedToOpen())
         fail ("cannot read " + quoted (file) + ": permission denied or unreadable");
 
-    checkChunkLengths (file);
+    checkHeader (file);
 
     auto watched = std::make_unique<ShortReadWatcher> (std::move (stream));
     auto& watcher = *watched;

@@ -52,6 +52,20 @@ namespace
         return false;
     }
 
+    // JUCE's XML parser reads past the end of a text that stops inside a UTF-8
+    // sequence, so a state block's text is checked before it is parsed; the
+    // layout is the one AudioProcessor::copyXmlToBinary writes.
+    bool holdsValidText (const juce::MemoryBlock& data)
+    {
+        const auto size = (int) data.getSize();
+        const auto* bytes = static_cast<const char*> (data.getData());
+        if (size <= 8 || juce::ByteOrder::littleEndianInt (bytes) != 0x21324356)
+            return true; // not an XML state block at all: JUCE reads nothing from it
+
+        const int length = std::min (size - 8, (int) juce::ByteOrder::littleEndianInt (bytes + 4));
+        return length <= 0 || juce::CharPointer_UTF8::isValidString (bytes + 8, length);
+    }
+
     bool isWholeNumber (const juce::String& text)
     {
         const auto t = text.trim();
@@ -88,6 +102,9 @@ void HostedReverb::loadState (const juce::File& file)
 
     // The processor ignores a block it cannot decode; a user who named a file
     // wants to hear that it was not a state block.
+    if (! holdsValidText (data))
+        fail ("'" + shownName + "' is not a Velmora state file");
+
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
     if (xml == nullptr
         || (xml->getChildByName ("parameters") == nullptr && xml->getChildByName ("application") == nullptr))
