@@ -552,6 +552,11 @@ TEST_F (RenderTool, EachErrorExitsWithTwoAndWritesNothing)
         { "two outputs", { "mono.wav", "out.wav", "-o", "other.wav" }, "two outputs" },
         { "ambiguous option", { "--list" }, "is ambiguous" },
         { "flag given a value", { "mono.wav", "out.wav", "--quiet=yes" }, "takes no value" },
+        { "batch folder missing", { "mono.wav", "-d", "nowhere" }, "no such folder" },
+        { "batch without inputs", { "-d", "." }, "none given" },
+        { "batch with one output", { "mono.wav", "-d", ".", "-o", "x.wav" }, "each output is named after its input" },
+        { "batch report named", { "mono.wav", "-d", ".", "--report", "r.png" }, "--report takes no file name" },
+        { "no jobs", { "mono.wav", "-d", ".", "--jobs", "0" }, "invalid --jobs 0" },
     };
 
     // sub.wav is a folder named like an output file.
