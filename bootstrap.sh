@@ -2,6 +2,7 @@
 # Set-up, build, install and test Velmora on Debian bookworm.
 #   ./bootstrap.sh install   build Release, install for this user, render the demo
 #   ./bootstrap.sh test      build and run the whole test suite through ctest
+#   ./bootstrap.sh package   build Release and the Debian package velmora_<version>_amd64.deb
 set -euo pipefail
 
 cd "$(dirname "$0")"
@@ -15,6 +16,7 @@ packages=(
     libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-open-sans clang-format
+    python3 dpkg-dev file lintian help2man
 )
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
@@ -70,6 +72,16 @@ check_format() {
     fi
 }
 
+# The Debian package from the Release build in `dir`; the targets the install
+# rules take are built first (cpack itself builds nothing).
+make_package() { # dir, extra cmake args...
+    local dir=$1; shift
+    configure_and_build "$dir" "Velmora_VST3 Velmora_LV2 Velmora_Standalone velmora-render velmora_package_docs" "$@"
+    say "Packaging in $dir/package"
+    (cd "$dir" && cpack -G DEB >/dev/null)
+    ls "$dir"/package/velmora_*_amd64.deb
+}
+
 run_tests() {
     check_format
     # Sanitizer builds first; the full Release run comes last so its summary closes the output.
@@ -87,6 +99,9 @@ run_tests() {
         ctest --test-dir "$top/build/asan" --output-on-failure --no-tests=error -j "$jobs" -LE slow
 
     configure_and_build "$top/build/release" "" -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON
+    make_package "$top/build/release" -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON
+    "$top/packaging/check-package.sh" "$top/build/release"
+
     say "Release run"
     ctest --test-dir "$top/build/release" --output-on-failure --no-tests=error -j "$jobs"
 }
@@ -101,8 +116,12 @@ case "${1:-}" in
         install_dependencies
         run_tests
         ;;
+    package)
+        install_dependencies
+        make_package "$top/build/release" -DCMAKE_BUILD_TYPE=Release
+        ;;
     *)
-        echo "usage: $0 install|test" >&2
+        echo "usage: $0 install|test|package" >&2
         exit 2
         ;;
 esac
