@@ -227,10 +227,12 @@ def panel_svg(x0, y0, width, height, name, decay):
     out.append(f'<text x="{x0 + 12}" y="{(top + bottom) / 2}" font-size="10" text-anchor="middle" '
                f'transform="rotate(-90 {x0 + 12} {(top + bottom) / 2})">dB</text>')
 
-    # Bands first, the broadband curve on top.
+    # Bands first, the broadband curve on top; a point every two pixels or so.
     for curve, colour, stroke in reversed(curves):
         points = []
-        for i, db in enumerate(curve["curveDb"]):
+        stride = max(1, int(2 * span / curve["curveStepSeconds"] / (right - left)))
+        for i in range(0, len(curve["curveDb"]), stride):
+            db = curve["curveDb"][i]
             t = i * curve["curveStepSeconds"]
             if t > span:
                 break
