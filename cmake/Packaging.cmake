@@ -22,7 +22,7 @@ install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
         set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
         file(GLOB_RECURSE modules \"\${root}/lib/vst3/Velmora.vst3/*.so\" \"\${root}/lib/lv2/Velmora.lv2/*.so\")
-        foreach(file IN LISTS modules ITEMS \"\${root}/bin/velmora\")
+        foreach(file IN LISTS modules ITEMS \"\${root}/bin/velmora\" \"\${root}/bin/velmora-render\")
             execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment --remove-section=.note \"\${file}\")
         endforeach()
     endif()")
@@ -68,12 +68,15 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DI
 set(velmora_compressed
     ${VELMORA_PACKAGING_OUT}/changelog.gz
     ${VELMORA_PACKAGING_OUT}/MANUAL.md.gz
+    ${VELMORA_PACKAGING_OUT}/PRESETS.md.gz
     ${VELMORA_PACKAGING_OUT}/velmora.1.gz)
 add_custom_command(OUTPUT ${velmora_compressed}
     COMMAND ${GZIP_PROGRAM} -9nc ${VELMORA_PACKAGING_OUT}/changelog > ${VELMORA_PACKAGING_OUT}/changelog.gz
     COMMAND ${GZIP_PROGRAM} -9nc ${CMAKE_SOURCE_DIR}/docs/MANUAL.md > ${VELMORA_PACKAGING_OUT}/MANUAL.md.gz
+    COMMAND ${GZIP_PROGRAM} -9nc ${CMAKE_SOURCE_DIR}/docs/PRESETS.md > ${VELMORA_PACKAGING_OUT}/PRESETS.md.gz
     COMMAND ${GZIP_PROGRAM} -9nc ${VELMORA_PACKAGING_OUT}/velmora.1 > ${VELMORA_PACKAGING_OUT}/velmora.1.gz
-    DEPENDS ${VELMORA_PACKAGING_OUT}/changelog ${CMAKE_SOURCE_DIR}/docs/MANUAL.md ${VELMORA_PACKAGING_OUT}/velmora.1
+    DEPENDS ${VELMORA_PACKAGING_OUT}/changelog ${CMAKE_SOURCE_DIR}/docs/MANUAL.md ${CMAKE_SOURCE_DIR}/docs/PRESETS.md
+            ${VELMORA_PACKAGING_OUT}/velmora.1
     VERBATIM)
 
 # velmora-render(1) from its own --help, so the page never drifts from the tool.
@@ -95,7 +98,8 @@ endif()
 add_custom_target(velmora_package_docs ALL DEPENDS ${velmora_compressed})
 
 install(FILES ${VELMORA_PACKAGING_OUT}/velmora.1.gz DESTINATION share/man/man1)
-install(FILES ${VELMORA_PACKAGING_OUT}/changelog.gz ${VELMORA_PACKAGING_OUT}/MANUAL.md.gz DESTINATION share/doc/velmora)
+install(FILES ${VELMORA_PACKAGING_OUT}/changelog.gz ${VELMORA_PACKAGING_OUT}/MANUAL.md.gz ${VELMORA_PACKAGING_OUT}/PRESETS.md.gz
+        DESTINATION share/doc/velmora)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION share/doc/velmora)
 
 # The Debian package. Dependencies come from dpkg-shlibdeps, the version from project().
