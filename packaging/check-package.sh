@@ -49,8 +49,17 @@ trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
 
 say "Host tests against the unpacked VST3 and LV2 bundles"
-VELMORA_TEST_VST3_BUNDLE="$root/usr/lib/vst3/Velmora.vst3" VELMORA_TEST_LV2_BUNDLE="$root/usr/lib/lv2/Velmora.lv2" \
-    "$build/tests/host/velmora_host_tests" --gtest_brief=1
+export VELMORA_TEST_VST3_BUNDLE="$root/usr/lib/vst3/Velmora.vst3" VELMORA_TEST_LV2_BUNDLE="$root/usr/lib/lv2/Velmora.lv2"
+"$build/tests/host/velmora_host_tests" --gtest_brief=1
+# The editor in a real window needs a display; the framework's leak report fails it as in ctest.
+if command -v xvfb-run >/dev/null; then
+    editor_log="$root/host-editor.log"
+    xvfb-run -a "$build/tests/host/velmora_host_editor_tests" --gtest_brief=1 >"$editor_log" 2>&1 \
+        || { cat "$editor_log" >&2; fail "hosted editor tests failed on the unpacked bundles"; }
+    ! grep -q "Leaked objects detected" "$editor_log" || { cat "$editor_log" >&2; fail "leaked objects"; }
+    tail -n 1 "$editor_log" >&2
+fi
+unset VELMORA_TEST_VST3_BUNDLE VELMORA_TEST_LV2_BUNDLE
 
 say "Unpacked velmora-render"
 render="$root/usr/bin/velmora-render"
