@@ -53,11 +53,11 @@ namespace
         for (int c = 0; c < output.getNumChannels(); ++c)
             channels.push_back (output.getReadPointer (c));
 
+        // A silent input has no tail: everything after it is measured, and nothing fits, as in the report.
         const int tailStart = findTailStart (inputs, input.samples.getNumSamples());
-        if (tailStart < 0)
-            throw RenderError ("--octave-decay needs an input with sound in it: the input is silent");
-
-        OctaveDecayAccumulator accumulator (input.sampleRate, output.getNumChannels(), tailStart);
+        OctaveDecayAccumulator accumulator (input.sampleRate,
+                                            output.getNumChannels(),
+                                            tailStart < 0 ? input.samples.getNumSamples() : tailStart);
         accumulator.process (channels, output.getNumSamples());
         const auto decay = accumulator.analyse();
 
