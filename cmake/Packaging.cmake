@@ -84,7 +84,7 @@ if(HELP2MAN_PROGRAM)
     add_custom_command(OUTPUT ${VELMORA_PACKAGING_OUT}/velmora-render.1.gz
         # A sanitizer build's leak report must not end up in the page or fail the build.
         COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-                ${HELP2MAN_PROGRAM} --no-info --no-discard-stderr --section=1
+                ${HELP2MAN_PROGRAM} --no-info --section=1
                 --name=render\ audio\ files\ through\ the\ Velmora\ reverb
                 --output=${VELMORA_PACKAGING_OUT}/velmora-render.1 $<TARGET_FILE:velmora-render>
         COMMAND ${GZIP_PROGRAM} -9nf ${VELMORA_PACKAGING_OUT}/velmora-render.1
