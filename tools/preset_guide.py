@@ -40,7 +40,10 @@ RELATIVE_TOLERANCE = 0.01
 
 
 def list_presets(render):
-    listing = subprocess.run([render, "--list-presets"], check=True, capture_output=True, text=True).stdout
+    done = subprocess.run([render, "--list-presets"], capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit(f"preset_guide: {render} --list-presets failed:\n{done.stdout}{done.stderr}")
+    listing = done.stdout
     presets = []
     for line in listing.splitlines():
         match = re.match(r"\s*(\d+)\s{2}(.+)$", line)
@@ -63,8 +66,11 @@ def write_impulse(path):
 def measure(render, impulse, folder, index):
     decay_file = os.path.join(folder, "decay-%d.json" % index)
     audio_file = os.path.join(folder, "render-%d.wav" % index)
-    subprocess.run([render, impulse, audio_file, "--preset", str(index), "--octave-decay", decay_file, "--quiet"],
-                   check=True)
+    # Output is shown only on failure (a Debug build's framework prints a banner on every start).
+    done = subprocess.run([render, impulse, audio_file, "--preset", str(index), "--octave-decay", decay_file, "--quiet"],
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit(f"preset_guide: velmora-render failed on preset {index}:\n{done.stdout}{done.stderr}")
     os.remove(audio_file)
     with open(decay_file) as f:
         return json.load(f)
