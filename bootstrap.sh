@@ -72,11 +72,11 @@ check_format() {
     fi
 }
 
-# The Debian package from the Release build in `dir`; the targets the install
-# rules take are built first (cpack itself builds nothing).
+# The Debian package from the Release build in `dir`. Everything is built first:
+# cpack builds nothing, and any target may feed an install rule.
 make_package() { # dir, extra cmake args...
     local dir=$1; shift
-    configure_and_build "$dir" "Velmora_VST3 Velmora_LV2 Velmora_Standalone velmora-render velmora_package_docs" "$@"
+    configure_and_build "$dir" "" "$@"
     say "Packaging in $dir/package"
     (cd "$dir" && cpack -G DEB >/dev/null)
     ls "$dir"/package/velmora_*_amd64.deb
