@@ -187,11 +187,12 @@ protected:
         std::set<juce::String> seen;
         for (const auto* parameter : instance.getParameters())
         {
-            const auto id = velmoraIdOf (*parameter);
-            if (parameter == instance.getBypassParameter() || ! seen.insert (id).second)
+            if (parameter == instance.getBypassParameter())
                 continue;
+            const auto id = velmoraIdOf (*parameter);
             ASSERT_TRUE (entry.normalised.count (id) != 0) << parameter->getName (100);
             EXPECT_NEAR (parameter->getValue(), entry.normalised.at (id), 1.0e-6f) << id;
+            seen.insert (id);
         }
         EXPECT_EQ (seen.size(), (size_t) velmoraParameterCount);
     }
