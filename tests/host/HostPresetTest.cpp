@@ -218,7 +218,7 @@ TEST_P (FactoryPresets, EveryPresetSetsItsEntry)
         // selected-preset record included, so its own chooser shows the entry.
         const auto block = pluginBlockOf (hostStateOf (*instance));
         ASSERT_TRUE (block.has_value());
-        EXPECT_EQ (block->toString(), entry.block.toString());
+        EXPECT_TRUE (*block == entry.block);
         const auto xml = juce::AudioProcessor::getXmlFromBinary (block->getData(), (int) block->getSize());
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getChildElement (0)->getChildByName ("preset")->getIntAttribute ("selected", -1), (int) index);
