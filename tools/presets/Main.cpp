@@ -29,6 +29,13 @@ struct Entry
     juce::MemoryBlock state; // the processor's own block
 };
 
+void fail (const juce::String& message)
+{
+    std::fprintf (stderr, "velmora-presets: %s\n", message.toRawUTF8());
+}
+
+// Empty when an entry does not load (its embedded XML did not parse): its
+// record and setting would still be entry 0's.
 std::vector<Entry> savedEntries()
 {
     std::vector<Entry> entries;
@@ -37,8 +44,15 @@ std::vector<Entry> savedEntries()
     for (int i = 0; i < count; ++i)
     {
         ReverbAudioProcessor processor;
-        processor.getPresetManager().loadPreset (i);
-        Entry entry { processor.getPresetManager().getPresetName (i), {} };
+        auto& presets = processor.getPresetManager();
+        presets.loadPreset (i);
+        if (presets.getSelectedPreset() != i)
+        {
+            fail ("entry " + juce::String (i) + " (" + presets.getPresetName (i) + ") does not load");
+            return {};
+        }
+
+        Entry entry { presets.getPresetName (i), {} };
         processor.getStateInformation (entry.state);
         entries.push_back (std::move (entry));
     }
@@ -186,11 +200,6 @@ std::optional<juce::String> manifestWithPresets (const juce::String& manifest, c
 }
 
 //==============================================================================
-void fail (const juce::String& message)
-{
-    std::fprintf (stderr, "velmora-presets: %s\n", message.toRawUTF8());
-}
-
 bool writeIfChanged (const juce::File& file, const void* data, size_t size)
 {
     juce::MemoryBlock existing;
@@ -272,5 +281,5 @@ int main (int argc, char** argv)
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const auto entries = savedEntries();
-    return writeVst3Presets (vst3Directory, entries) && writeLv2Presets (lv2Bundle, entries) ? 0 : 1;
+    return ! entries.empty() && writeVst3Presets (vst3Directory, entries) && writeLv2Presets (lv2Bundle, entries) ? 0 : 1;
 }
