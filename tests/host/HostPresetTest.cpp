@@ -271,7 +271,7 @@ TEST_F (DamagedPresetFile, ChangesNothing)
 {
     const auto good = contentsOf (vst3PresetFile ("Shimmer"));
     ASSERT_GT (good.getSize(), 100u);
-    const auto compAt = (size_t) juce::ByteOrder::littleEndianInt64 (static_cast<const char*> (good.getData()) + 40) - 100;
+    const auto insideTheState = (size_t) juce::ByteOrder::littleEndianInt64 (static_cast<const char*> (good.getData()) + 40) - 100;
 
     const auto cutTo = [&] (size_t size)
     { return juce::MemoryBlock (good.getData(), size); };
@@ -298,7 +298,7 @@ TEST_F (DamagedPresetFile, ChangesNothing)
         { "empty", {} },
         { "cut inside the header", cutTo (30) },
         { "cut after the header", cutTo (48) },
-        { "cut inside the component state", cutTo (compAt) },
+        { "cut inside the component state", cutTo (insideTheState) },
         { "cut inside the chunk list", cutTo (good.getSize() - 6) },
         { "wrong class ID", withByte (12, good[12] == '0' ? '1' : '0') },
         { "not a preset file", withByte (0, 'X') },
