@@ -51,13 +51,20 @@ install_plugin() {
     cp -r "$artefacts/VST3/Velmora.vst3" ~/.vst3/
     cp -r "$artefacts/LV2/Velmora.lv2" ~/.lv2/
     cp "$artefacts/Standalone/Velmora" ~/.local/bin/Velmora
+    # The factory presets go where VST3 hosts look for the maker's presets; the
+    # files are replaced one by one, so presets the user saved there stay.
+    local company presets
+    company=$(sed -n 's/^VELMORA_COMPANY_NAME:[A-Z]*=//p' "$top/build/release/CMakeCache.txt")
+    presets=~/.vst3/presets/"$company"/Velmora
+    mkdir -p "$presets"
+    cp "$top/build/release/presets/VST3/"*.vstpreset "$presets/"
     local render="$top/build/release/tools/velmora-render"
     if [ -x "$render" ]; then
         cp "$render" ~/.local/bin/velmora-render
         say "Rendering the demo to $top/velmora-demo.wav"
         (cd "$top" && "$render")
     fi
-    say "Done: ~/.vst3/Velmora.vst3, ~/.lv2/Velmora.lv2, ~/.local/bin/Velmora"
+    say "Done: ~/.vst3/Velmora.vst3, ~/.vst3/presets/$company/Velmora, ~/.lv2/Velmora.lv2, ~/.local/bin/Velmora"
 }
 
 check_format() {

@@ -21,6 +21,10 @@ juce_add_plugin(Velmora
 
 include(${CMAKE_SOURCE_DIR}/resources/Resources.cmake)
 
+# Where tools/ writes the factory presets as VST3 preset files (the LV2 presets
+# go into the bundle itself).
+set(VELMORA_VST3_PRESETS_DIR ${CMAKE_BINARY_DIR}/presets/VST3)
+
 target_sources(Velmora PRIVATE
     ${CMAKE_SOURCE_DIR}/source/ParameterLayout.cpp
     ${CMAKE_SOURCE_DIR}/source/PluginProcessor.cpp
