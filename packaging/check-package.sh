@@ -49,7 +49,9 @@ trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
 
 say "Host tests against the unpacked VST3 and LV2 bundles"
+company=$(sed -n 's/^VELMORA_COMPANY_NAME:[A-Z]*=//p' "$build/CMakeCache.txt")
 export VELMORA_TEST_VST3_BUNDLE="$root/usr/lib/vst3/Velmora.vst3" VELMORA_TEST_LV2_BUNDLE="$root/usr/lib/lv2/Velmora.lv2"
+export VELMORA_TEST_VST3_PRESETS="$root/usr/share/vst3/presets/$company/Velmora"
 "$build/tests/host/velmora_host_tests" --gtest_brief=1
 # The editor in a real window needs a display; the framework's leak report fails it as in ctest.
 if command -v xvfb-run >/dev/null; then
@@ -59,7 +61,7 @@ if command -v xvfb-run >/dev/null; then
     ! grep -q "Leaked objects detected" "$editor_log" || { cat "$editor_log" >&2; fail "leaked objects"; }
     tail -n 1 "$editor_log" >&2
 fi
-unset VELMORA_TEST_VST3_BUNDLE VELMORA_TEST_LV2_BUNDLE
+unset VELMORA_TEST_VST3_BUNDLE VELMORA_TEST_LV2_BUNDLE VELMORA_TEST_VST3_PRESETS
 
 say "Unpacked velmora-render"
 render="$root/usr/bin/velmora-render"

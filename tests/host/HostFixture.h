@@ -21,16 +21,17 @@ enum class Format
 
 inline const char* formatName (Format f) { return f == Format::vst3 ? "VST3" : "LV2"; }
 
-// The bundles of this build tree, unless VELMORA_TEST_VST3_BUNDLE or
-// VELMORA_TEST_LV2_BUNDLE names others (the package check loads the unpacked ones).
-inline juce::File bundleFromEnvironment (const char* variable, const char* built)
+// What this build tree made, unless an environment variable names another
+// place: the package check points VELMORA_TEST_VST3_BUNDLE, VELMORA_TEST_LV2_BUNDLE
+// and VELMORA_TEST_VST3_PRESETS at the unpacked package.
+inline juce::File builtOrFromEnvironment (const char* variable, const char* built)
 {
     const auto* path = std::getenv (variable);
     return juce::File (path != nullptr && *path != 0 ? path : built);
 }
 
-inline juce::File builtVst3Bundle() { return bundleFromEnvironment ("VELMORA_TEST_VST3_BUNDLE", VELMORA_VST3_BUNDLE); }
-inline juce::File builtLv2Bundle() { return bundleFromEnvironment ("VELMORA_TEST_LV2_BUNDLE", VELMORA_LV2_BUNDLE); }
+inline juce::File builtVst3Bundle() { return builtOrFromEnvironment ("VELMORA_TEST_VST3_BUNDLE", VELMORA_VST3_BUNDLE); }
+inline juce::File builtLv2Bundle() { return builtOrFromEnvironment ("VELMORA_TEST_LV2_BUNDLE", VELMORA_LV2_BUNDLE); }
 
 // LV2 hosting scans ~/.lv2 and the system paths once, when the format is
 // created. Set up in main, before any format exists: HOME becomes an empty

@@ -63,7 +63,7 @@ const std::vector<Reference>& references()
     return all;
 }
 
-juce::File vst3PresetDirectory() { return juce::File (VELMORA_VST3_PRESETS); }
+juce::File vst3PresetDirectory() { return host::builtOrFromEnvironment ("VELMORA_TEST_VST3_PRESETS", VELMORA_VST3_PRESETS); }
 
 // As the tool names the files; the names of today's entries need no replacing.
 juce::File vst3PresetFile (const juce::String& name) { return vst3PresetDirectory().getChildFile (name + ".vstpreset"); }
