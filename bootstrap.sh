@@ -105,8 +105,10 @@ run_tests() {
         UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$top/tests/sanitizers/ubsan.supp" \
         ctest --test-dir "$top/build/asan" --output-on-failure --no-tests=error -j "$jobs" -LE slow
 
-    configure_and_build "$top/build/release" "" -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON
-    make_package "$top/build/release" -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON
+    # Tests and benchmarks named on: an earlier `install` leaves them off in this build's cache.
+    local release=(-DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_BENCH=ON)
+    configure_and_build "$top/build/release" "" "${release[@]}"
+    make_package "$top/build/release" "${release[@]}"
     "$top/packaging/check-package.sh" "$top/build/release"
 
     say "Release run"
