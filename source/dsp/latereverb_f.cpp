@@ -23,6 +23,61 @@ namespace
     float outerTap (const nestedallpass3_f& n, int t) noexcept { return tankreverb_f::tap (n.line3, n.pos3, n.size3, t); }
 } // namespace
 
+// One input all-pass as the wavefront runs it: its state in locals, its input
+// and output one sub-block each, its read points and jitter precomputed.
+// run (i) is modallpass_f::process for sample i, gain set as the chain sets it.
+struct latereverb_f::WavefrontStage
+{
+    float* buffer;
+    const float* in;
+    float* out;
+    const ReadPoint* read;
+    const float* jitter;
+    float jitterSign; // exactly 1 or -1, so gainBase + sign * j is gainBase +/- j
+    float gainBase;
+    float interp;
+    float depthSamples;
+    int size;
+    int readPos;
+    int writePos;
+
+    static WavefrontStage from (const modallpass_f& a, const float* in, float* out, const ReadPoint* read, const float* jitter, float jitterSign) noexcept
+    {
+        return { a.buffer, in, out, read, jitter, jitterSign, a.gainBase, a.interp, a.depthSamples, a.size, a.readPos, a.writePos };
+    }
+
+    void run (int i) noexcept
+    {
+        const ReadPoint p = read[i];
+        int r = readPos - p.offset;
+        if (r < 0)
+            r += size;
+        int r1 = r - 1;
+        if (r1 < 0)
+            r1 += size;
+        const float y = flushNonNormal ((buffer[r] - interp) * p.a + buffer[r1]);
+        interp = y;
+        if (++readPos >= size)
+            readPos = 0;
+
+        const float gain = gainBase + jitterSign * jitter[i];
+        const float w = gain * y + in[i];
+        buffer[writePos] = w;
+        out[i] = y - gain * w;
+        if (++writePos >= size)
+            writePos = 0;
+    }
+
+    void storeInto (modallpass_f& a, int count) const noexcept
+    {
+        a.interp = interp;
+        a.readPos = readPos;
+        a.writePos = writePos;
+        if (count > 0)
+            a.gain = gainBase + jitterSign * jitter[count - 1];
+    }
+};
+
 latereverb_f::latereverb_f()
 {
     loopAllpassL.clear();
@@ -90,6 +145,13 @@ void latereverb_f::clear()
         a.clear();
 }
 
+// The schedule per sub-block: modulation first (it does not depend on the
+// signal), then the input diffusion as a wavefront, then the cross chains, the
+// tank and the output sample by sample. The twenty input all-passes only meet
+// through their own lines, so the wavefront runs stage k at sample i while
+// stage k + 1 is at sample i - 1: their interpolator recurrences overlap
+// instead of waiting on each other, and every stage still sees its own samples
+// in order.
 void latereverb_f::process (const float* inL, const float* inR, float* outL, float* outR, int count)
 {
     if (getReverbType() == plainTankType)
@@ -98,43 +160,37 @@ void latereverb_f::process (const float* inL, const float* inR, float* outL, flo
         return;
     }
 
+    for (int start = 0; start < count; start += subBlockLength)
+    {
+        const int n = count - start < subBlockLength ? count - start : subBlockLength;
+        processSubBlock (inL + start, inR + start, outL + start, outR + start, n);
+    }
+}
+
+void latereverb_f::processSubBlock (const float* inL, const float* inR, float* outL, float* outR, int count)
+{
+    SubBlock& b = subBlock;
+    fillModulation (count);
+
+    for (int i = 0; i < count; ++i)
+    {
+        // Flushed before the DC blockers: a NaN or infinity stored in a blocker
+        // would silence that side of the tail for good. The dry path takes the
+        // inputs as they are; the output flush removes a bad value there.
+        b.diffusedL[0][i] = dcCutL.process (flushNonNormal (inL[i]));
+        b.diffusedR[0][i] = dcCutR.process (flushNonNormal (inR[i]));
+    }
+
+    diffuseInput (count);
+
     for (int i = 0; i < count; ++i)
     {
         const float xL = inL[i];
         const float xR = inR[i];
-
-        // Flushed before the DC blockers: a NaN or infinity stored in a blocker
-        // would silence that side of the tail for good. The dry path takes the
-        // inputs as they are; the output flush removes a bad value there.
-        const float aL = dcCutL.process (flushNonNormal (xL));
-        const float aR = dcCutR.process (flushNonNormal (xR));
-
-        const float n = noise.next();
-
-        const float s = (clampUnit (modLfo.next()) + n * noiseToModulation) * modulationDepth;
-        const float m = modSmoother.process (s);
-        const float j = n * noiseToCoefficient;
-
-        // Left chain: modulation sign alternates from -m, jitter always +j.
-        // Right chain: modulation always +m, jitter sign alternates from -j.
-        float tL = aL;
-        float tR = aR;
-        for (int k = 0; k < numInputAllpasses; k += 2)
-        {
-            modallpass_f& l0 = inputAllpassL[k];
-            l0.gain = l0.gainBase + j;
-            tL = l0.process (tL, -m);
-            modallpass_f& r0 = inputAllpassR[k];
-            r0.gain = r0.gainBase - j;
-            tR = r0.process (tR, m);
-
-            modallpass_f& l1 = inputAllpassL[k + 1];
-            l1.gain = l1.gainBase + j;
-            tL = l1.process (tL, m);
-            modallpass_f& r1 = inputAllpassR[k + 1];
-            r1.gain = r1.gainBase + j;
-            tR = r1.process (tR, m);
-        }
+        const float m = b.mod[i];
+        const float j = b.jitter[i];
+        const float tL = b.diffusedL[numInputAllpasses][i];
+        const float tR = b.diffusedR[numInputAllpasses][i];
 
         float cL = tL;
         float cR = tR;
@@ -200,6 +256,70 @@ void latereverb_f::process (const float* inL, const float* inR, float* outL, flo
                                               + 0.045 * static_cast<double> (tap (lineR4, e[17])));
 
         finishSample (tapL, tapR, xL, xR, outL + i, outR + i);
+    }
+}
+
+// Noise, LFO, smoother and jitter for the sub-block, in the order a sample
+// draws them; the read offsets of the input all-passes for +m and -m.
+void latereverb_f::fillModulation (int count)
+{
+    SubBlock& b = subBlock;
+    const float depth = inputAllpassL[0].depthSamples;
+    for (int i = 0; i < count; ++i)
+    {
+        const float n = noise.next();
+        const float s = (clampUnit (modLfo.next()) + n * noiseToModulation) * modulationDepth;
+        const float m = modSmoother.process (s);
+        b.mod[i] = m;
+        b.jitter[i] = n * noiseToCoefficient;
+        b.readPlus[i] = readPoint (depth, m);
+        b.readMinus[i] = readPoint (depth, -m);
+    }
+}
+
+// Left chain: modulation sign alternates from -m, jitter always +j. Right
+// chain: modulation always +m, jitter sign alternates from -j. A stage whose
+// excursion differs from the first one's (a line shorter than the excursion)
+// gets read points of its own.
+void latereverb_f::diffuseInput (int count)
+{
+    SubBlock& b = subBlock;
+    const float depth = inputAllpassL[0].depthSamples;
+
+    WavefrontStage stages[2 * numInputAllpasses];
+    for (int k = 0; k < numInputAllpasses; ++k)
+    {
+        const bool even = k % 2 == 0;
+        stages[2 * k] = WavefrontStage::from (inputAllpassL[k], b.diffusedL[k], b.diffusedL[k + 1], even ? b.readMinus : b.readPlus, b.jitter, 1.0f);
+        stages[2 * k + 1] = WavefrontStage::from (inputAllpassR[k], b.diffusedR[k], b.diffusedR[k + 1], b.readPlus, b.jitter, even ? -1.0f : 1.0f);
+    }
+
+    for (int s = 0; s < 2 * numInputAllpasses; ++s)
+    {
+        if (stages[s].depthSamples == depth)
+            continue;
+        const bool minus = s % 2 == 0 && (s / 2) % 2 == 0;
+        for (int i = 0; i < count; ++i)
+            b.ownReadPoints[s][i] = readPoint (stages[s].depthSamples, minus ? -b.mod[i] : b.mod[i]);
+        stages[s].read = b.ownReadPoints[s];
+    }
+
+    // Step t runs stage pair k (left and right) at sample t - k.
+    for (int t = 0; t < count + numInputAllpasses - 1; ++t)
+    {
+        const int first = t - count + 1 > 0 ? t - count + 1 : 0;
+        const int last = t < numInputAllpasses - 1 ? t : numInputAllpasses - 1;
+        for (int k = first; k <= last; ++k)
+        {
+            stages[2 * k].run (t - k);
+            stages[2 * k + 1].run (t - k);
+        }
+    }
+
+    for (int k = 0; k < numInputAllpasses; ++k)
+    {
+        stages[2 * k].storeInto (inputAllpassL[k], count);
+        stages[2 * k + 1].storeInto (inputAllpassR[k], count);
     }
 }
 

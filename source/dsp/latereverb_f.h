@@ -63,7 +63,50 @@ public:
     int extraTaps[numExtraTaps] = {};
 
 private:
+    // Samples per sub-block of the fast process; bounds only the work area, not
+    // the sound (no feedback path is cut by it).
+    static constexpr int subBlockLength = 64;
+
+    // Where the interpolating read of a modulated all-pass lands for one
+    // modulation value: integer offset back from its read index, and the
+    // weight 1 - frac of the newer sample.
+    struct ReadPoint
+    {
+        int offset;
+        float a;
+    };
+
+    // The same arithmetic as modallpass_f's interpolated read.
+    static ReadPoint readPoint (float depthSamples, float mod) noexcept
+    {
+        const auto p = static_cast<float> (static_cast<double> (depthSamples) * (static_cast<double> (mod) + 1.0));
+        const float fl = std::floor (p);
+        const float frac = p - fl;
+        return { static_cast<int> (fl), static_cast<float> (1.0 - static_cast<double> (frac)) };
+    }
+
+    // Per-sample values of one sub-block, kept here rather than on the audio
+    // thread's stack.
+    struct SubBlock
+    {
+        float mod[subBlockLength];
+        float jitter[subBlockLength];
+        ReadPoint readPlus[subBlockLength];
+        ReadPoint readMinus[subBlockLength];
+        ReadPoint ownReadPoints[2 * numInputAllpasses][subBlockLength];
+        // Index k is the input of the k-th input all-pass, the last one the chain's output.
+        float diffusedL[numInputAllpasses + 1][subBlockLength];
+        float diffusedR[numInputAllpasses + 1][subBlockLength];
+    };
+
+    struct WavefrontStage;
+
     void designLoopAllpasses();
     void applyCrossDiffusion();
+    void processSubBlock (const float* inL, const float* inR, float* outL, float* outR, int count);
+    void fillModulation (int count);
+    void diffuseInput (int count);
+
+    SubBlock subBlock;
 };
 }
