@@ -1,6 +1,9 @@
 #include "latereverb_f.h"
 
 #include "Utilities.h"
+#include "silence_f.h"
+
+#include <initializer_list>
 
 namespace velmora::dsp
 {
@@ -151,20 +154,238 @@ void latereverb_f::clear()
 // through their own lines, so the wavefront runs stage k at sample i while
 // stage k + 1 is at sample i - 1: their interpolator recurrences overlap
 // instead of waiting on each other, and every stage still sees its own samples
-// in order.
+// in order. Once every state is exact +0, +0 input keeps it there: the idle
+// path then only moves what moves without signal, until a sample wakes it.
 void latereverb_f::process (const float* inL, const float* inR, float* outL, float* outR, int count)
 {
     if (getReverbType() == plainTankType)
     {
+        resting = false;
+        quietSamples = 0;
         tankreverb_f::process (inL, inR, outL, outR, count);
         return;
     }
 
-    for (int start = 0; start < count; start += subBlockLength)
+    int start = 0;
+    while (start < count)
     {
+        // A resize or a coefficient that could make -0 out of +0 ends the rest.
+        if (resting && (lineShape() != restingShape || ! filtersSilent()))
+            resting = false;
+
+        if (resting)
+        {
+            const int quiet = silence::leadingZeros (inL + start, inR + start, count - start);
+            rest (outL + start, outR + start, quiet);
+            start += quiet;
+            if (start < count)
+                resting = false;
+            continue;
+        }
+
         const int n = count - start < subBlockLength ? count - start : subBlockLength;
         processSubBlock (inL + start, inR + start, outL + start, outR + start, n);
+        noteQuiet (inL + start, inR + start, outL + start, outR + start, n);
+        start += n;
     }
+}
+
+void latereverb_f::noteQuiet (const float* inL, const float* inR, const float* outL, const float* outR, int count)
+{
+    using namespace silence;
+    if (! (allPositiveZero (inL, count) && allPositiveZero (inR, count) && allPositiveZero (outL, count) && allPositiveZero (outR, count)))
+    {
+        quietSamples = 0;
+        return;
+    }
+
+    quietSamples += count;
+    if (quietSamples >= quietCheckInterval)
+    {
+        quietSamples = 0;
+        resting = holdsOnlyZeros();
+        restingShape = lineShape();
+    }
+}
+
+// What a sample of +0 input changes in a silent network: noise, LFOs and
+// smoothers, the jittered gains, the comb feedback, the positions, and a DC
+// blocker's subnormal remainder (its output is flushed to +0 all the same).
+void latereverb_f::rest (float* outL, float* outR, int count)
+{
+    if (count <= 0)
+        return;
+
+    float j = 0.0f;
+    float g = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        const float n = noise.next();
+        const float s = (clampUnit (modLfo.next()) + n * noiseToModulation) * modulationDepth;
+        modSmoother.process (s);
+        j = n * noiseToCoefficient;
+        const float c = clampUnit (combLfo.next()) * combModDepth;
+        g = combSmoother.process (c);
+    }
+
+    for (int i = 0; i < count && ! silence::positiveZero (dcCutL.y1); ++i)
+        dcCutL.process (0.0f);
+    for (int i = 0; i < count && ! silence::positiveZero (dcCutR.y1); ++i)
+        dcCutR.process (0.0f);
+
+    for (int k = 0; k < numInputAllpasses; k += 2)
+    {
+        inputAllpassL[k].gain = inputAllpassL[k].gainBase + j;
+        inputAllpassR[k].gain = inputAllpassR[k].gainBase - j;
+        inputAllpassL[k + 1].gain = inputAllpassL[k + 1].gainBase + j;
+        inputAllpassR[k + 1].gain = inputAllpassR[k + 1].gainBase + j;
+    }
+    tankAllpassL1.gain = tankAllpassL1.gainBase + j;
+    tankAllpassL2.gain = tankAllpassL2.gainBase - j;
+    tankAllpassR1.gain = tankAllpassR1.gainBase - j;
+    tankAllpassR2.gain = tankAllpassR2.gainBase + j;
+    combL.setFeedback (g);
+    combR.setFeedback (-g);
+
+    advancePositions (count);
+
+    // finishSample with every wet and dry term +0.
+    const float out = flushNonNormal (0.0f * wetSame + 0.0f * wetCross + 0.0f * dry);
+    for (int i = 0; i < count; ++i)
+    {
+        outL[i] = out;
+        outR[i] = out;
+    }
+}
+
+void latereverb_f::advancePositions (int count) noexcept
+{
+    using silence::advance;
+    using silence::forward;
+    for (fifodelay_f* line : { &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR, &lineL1, &lineL2, &lineL3, &lineL4, &lineR1, &lineR2, &lineR3, &lineR4 })
+        advance (*line, count);
+
+    auto advanceAllpass = [count] (modallpass_f& a)
+    {
+        a.readPos = forward (a.readPos, count, a.size);
+        a.writePos = forward (a.writePos, count, a.size);
+    };
+    for (modallpass_f* a : { &tankAllpassL1, &tankAllpassL2, &tankAllpassR1, &tankAllpassR2 })
+        advanceAllpass (*a);
+    for (int k = 0; k < numInputAllpasses; ++k)
+    {
+        advanceAllpass (inputAllpassL[k]);
+        advanceAllpass (inputAllpassR[k]);
+    }
+    for (int k = 0; k < numCrossAllpasses; ++k)
+    {
+        crossAllpassL[k].pos = forward (crossAllpassL[k].pos, count, crossAllpassL[k].size);
+        crossAllpassR[k].pos = forward (crossAllpassR[k].pos, count, crossAllpassR[k].size);
+    }
+    for (nestedallpass2_f* a : { &nested2L, &nested2R })
+    {
+        a->pos1 = forward (a->pos1, count, a->size1);
+        a->pos2 = forward (a->pos2, count, a->size2);
+    }
+    for (nestedallpass3_f* a : { &nested3L, &nested3R })
+    {
+        a->readPos1 = forward (a->readPos1, count, a->size1);
+        a->writePos1 = forward (a->writePos1, count, a->size1);
+        a->pos2 = forward (a->pos2, count, a->size2);
+        a->pos3 = forward (a->pos3, count, a->size3);
+    }
+    combL.pos = forward (combL.pos, count, combL.size);
+    combR.pos = forward (combR.pos, count, combR.size);
+}
+
+// The states outside the lines, and the coefficients under which +0 stays +0:
+// decays that are not negative, and a DC blocker that has only a subnormal
+// remainder left, which it can never grow out of.
+bool latereverb_f::filtersSilent() const noexcept
+{
+    using silence::positiveZero;
+    using silence::silent;
+    for (const onepole_f* f : { &inputLowpassL, &inputLowpassR, &loopLowpassL, &loopLowpassR })
+        if (! silent (*f))
+            return false;
+    for (const biquadfilter_f* f : { &lowBoostL, &lowBoostR, &outputFilterL, &outputFilterR, &loopAllpassL, &loopAllpassR })
+        if (! silent (*f))
+            return false;
+    for (const modallpass_f* a : { &tankAllpassL1, &tankAllpassL2, &tankAllpassR1, &tankAllpassR2 })
+        if (! positiveZero (a->interp) || std::signbit (a->decay))
+            return false;
+    for (int k = 0; k < numInputAllpasses; ++k)
+        if (! positiveZero (inputAllpassL[k].interp) || ! positiveZero (inputAllpassR[k].interp))
+            return false;
+    for (const nestedallpass2_f* a : { &nested2L, &nested2R })
+        if (std::signbit (a->d1) || std::signbit (a->d2))
+            return false;
+    for (const nestedallpass3_f* a : { &nested3L, &nested3R })
+        if (std::signbit (a->d1) || std::signbit (a->d2) || std::signbit (a->d3))
+            return false;
+    for (const dcblocker_f* d : { &dcCutL, &dcCutR })
+    {
+        const int kind = std::fpclassify (d->y1);
+        if (! positiveZero (d->x1) || ! (kind == FP_ZERO || kind == FP_SUBNORMAL) || ! (std::abs (d->gain) <= 1.0f))
+            return false;
+    }
+    return true;
+}
+
+bool latereverb_f::holdsOnlyZeros() const noexcept
+{
+    if (! filtersSilent())
+        return false;
+    bool zeros = true;
+    forEachLine ([&zeros] (const float* buffer, int size)
+                 { zeros = zeros && silence::allPositiveZero (buffer, size); });
+    for (int k = 0; k < numCrossAllpasses; ++k)
+        zeros = zeros && silence::silent (crossAllpassL[k]) && silence::silent (crossAllpassR[k]);
+    return zeros;
+}
+
+// Changes whenever a line is reallocated or resized, or a cross gain changes.
+std::uintptr_t latereverb_f::lineShape() const noexcept
+{
+    std::uintptr_t shape = 0;
+    auto add = [&shape] (const float* buffer, int size)
+    { shape = shape * 31u + reinterpret_cast<std::uintptr_t> (buffer) + static_cast<std::uintptr_t> (size); };
+    forEachLine (add);
+    // A cross all-pass rests on its gain: a new gain re-opens the question.
+    for (int k = 0; k < numCrossAllpasses; ++k)
+    {
+        add (crossAllpassL[k].buffer, crossAllpassL[k].size);
+        add (crossAllpassR[k].buffer, crossAllpassR[k].size);
+        shape = shape * 31u + silence::bits (crossAllpassL[k].gain) + silence::bits (crossAllpassR[k].gain);
+    }
+    return shape;
+}
+
+template <typename Visit>
+void latereverb_f::forEachLine (Visit&& visit) const
+{
+    for (const fifodelay_f* line : { &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR, &lineL1, &lineL2, &lineL3, &lineL4, &lineR1, &lineR2, &lineR3, &lineR4 })
+        visit (line->buffer, line->size);
+    for (const modallpass_f* a : { &tankAllpassL1, &tankAllpassL2, &tankAllpassR1, &tankAllpassR2 })
+        visit (a->buffer, a->size);
+    for (int k = 0; k < numInputAllpasses; ++k)
+    {
+        visit (inputAllpassL[k].buffer, inputAllpassL[k].size);
+        visit (inputAllpassR[k].buffer, inputAllpassR[k].size);
+    }
+    for (const nestedallpass2_f* a : { &nested2L, &nested2R })
+    {
+        visit (a->line1, a->size1);
+        visit (a->line2, a->size2);
+    }
+    for (const nestedallpass3_f* a : { &nested3L, &nested3R })
+    {
+        visit (a->line1, a->size1);
+        visit (a->line2, a->size2);
+        visit (a->line3, a->size3);
+    }
+    visit (combL.buffer, combL.size);
+    visit (combR.buffer, combR.size);
 }
 
 void latereverb_f::processSubBlock (const float* inL, const float* inR, float* outL, float* outR, int count)

@@ -7,6 +7,7 @@
 #include "tankreverb_f.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace velmora::dsp
 {
@@ -62,6 +63,14 @@ public:
     allpassdelay_f crossAllpassR[numCrossAllpasses];
     int extraTaps[numExtraTaps] = {};
 
+    // Samples in a row whose input and output were exact +0; every
+    // quietCheckInterval of them the state is scanned once. While resting,
+    // every line and filter holds +0 and only what moves without signal moves.
+    static constexpr int quietCheckInterval = 4096;
+    int quietSamples = 0;
+    bool resting = false;
+    std::uintptr_t restingShape = 0;
+
 private:
     // Samples per sub-block of the fast process; bounds only the work area, not
     // the sound (no feedback path is cut by it).
@@ -106,6 +115,14 @@ private:
     void processSubBlock (const float* inL, const float* inR, float* outL, float* outR, int count);
     void fillModulation (int count);
     void diffuseInput (int count);
+    void noteQuiet (const float* inL, const float* inR, const float* outL, const float* outR, int count);
+    void rest (float* outL, float* outR, int count);
+    void advancePositions (int count) noexcept;
+    bool filtersSilent() const noexcept;
+    bool holdsOnlyZeros() const noexcept;
+    std::uintptr_t lineShape() const noexcept;
+    template <typename Visit>
+    void forEachLine (Visit&& visit) const;
 
     SubBlock subBlock;
 };
