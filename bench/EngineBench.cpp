@@ -2,8 +2,10 @@
 
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <malloc.h>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -177,6 +179,35 @@ void processBlockSilent (benchmark::State& state)
                          { return p.timeOneBlock(); });
 }
 
+std::vector<float> noiseVector (int length, unsigned seed);
+
+// The engine alone, called without the processor's flush-to-zero mode, in
+// which its state does reach exact +0 (under flush-to-zero the early
+// reflections' all-pass biquads keep a limit cycle near the smallest normal
+// float going for good, so nothing downstream ever rests).
+void engineSilent (benchmark::State& state)
+{
+    const int block = (int) state.range (0);
+    auto engine = std::make_unique<ReverbEngine>();
+    engine->setSampleRate (48000.0f);
+    std::vector<float> inL = noiseVector (block, 1), inR = noiseVector (block, 2), outL ((size_t) block), outR ((size_t) block);
+    for (int i = 0; i < 48000 / block; ++i)
+        engine->process (inL.data(), inR.data(), outL.data(), outR.data(), block);
+    std::fill (inL.begin(), inL.end(), 0.0f);
+    std::fill (inR.begin(), inR.end(), 0.0f);
+    for (int i = 0; i < 60 * 48000 / block; ++i)
+        engine->process (inL.data(), inR.data(), outL.data(), outR.data(), block);
+
+    runAgainstFramework (state, 48000.0, block, [&]
+                         {
+        const auto start = Clock::now();
+        engine->process (inL.data(), inR.data(), outL.data(), outR.data(), block);
+        const double seconds = secondsSince (start);
+        benchmark::DoNotOptimize (outL.data());
+        return seconds; });
+    state.counters["resting"] = engine->early.resting && engine->late.resting ? 1.0 : 0.0;
+}
+
 // The reverberators alone, as the engine runs them at the default preset:
 // 48 kHz, one 512-frame slice per call, noise in.
 template <typename Reverberator>
@@ -262,6 +293,7 @@ void memoryPerInstance (benchmark::State& state)
 BENCHMARK (processBlock)->Apply (processBlockArguments)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockAutomated)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockSilent)->ArgName ("block")->Arg (32)->Arg (512)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (engineSilent)->ArgName ("block")->Arg (32)->Arg (512)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (earlyReflections)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (lateReverb)->ArgName ("type")->Arg (2)->Arg (30)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (memoryPerInstance)->ArgNames ({ "rate", "largest" })->Args ({ 48000, 0 })->Args ({ 48000, 1 })->Args ({ 192000, 0 })->Args ({ 192000, 1 })->Iterations (1)->Unit (benchmark::kMillisecond);
