@@ -36,7 +36,6 @@ struct latereverb_f::WavefrontStage
     float* out;
     const ReadPoint* read;
     const float* jitter;
-    float jitterSign; // exactly 1 or -1, so gainBase + sign * j is gainBase +/- j
     float gainBase;
     float interp;
     float depthSamples;
@@ -44,9 +43,10 @@ struct latereverb_f::WavefrontStage
     int readPos;
     int writePos;
 
-    static WavefrontStage from (const modallpass_f& a, const float* in, float* out, const ReadPoint* read, const float* jitter, float jitterSign) noexcept
+    // jitter is +j or -j per sample: gainBase + (-j) is gainBase - j exactly.
+    static WavefrontStage from (const modallpass_f& a, const float* in, float* out, const ReadPoint* read, const float* jitter) noexcept
     {
-        return { a.buffer, in, out, read, jitter, jitterSign, a.gainBase, a.interp, a.depthSamples, a.size, a.readPos, a.writePos };
+        return { a.buffer, in, out, read, jitter, a.gainBase, a.interp, a.depthSamples, a.size, a.readPos, a.writePos };
     }
 
     void run (int i) noexcept
@@ -63,7 +63,7 @@ struct latereverb_f::WavefrontStage
         if (++readPos >= size)
             readPos = 0;
 
-        const float gain = gainBase + jitterSign * jitter[i];
+        const float gain = gainBase + jitter[i];
         const float w = gain * y + in[i];
         buffer[writePos] = w;
         out[i] = y - gain * w;
@@ -77,7 +77,7 @@ struct latereverb_f::WavefrontStage
         a.readPos = readPos;
         a.writePos = writePos;
         if (count > 0)
-            a.gain = gainBase + jitterSign * jitter[count - 1];
+            a.gain = gainBase + jitter[count - 1];
     }
 };
 
@@ -493,6 +493,7 @@ void latereverb_f::fillModulation (int count)
         const float m = modSmoother.process (s);
         b.mod[i] = m;
         b.jitter[i] = n * noiseToCoefficient;
+        b.negatedJitter[i] = -b.jitter[i];
         b.readPlus[i] = readPoint (depth, m);
         b.readMinus[i] = readPoint (depth, -m);
     }
@@ -502,6 +503,27 @@ void latereverb_f::fillModulation (int count)
 // chain: modulation always +m, jitter sign alternates from -j. A stage whose
 // excursion differs from the first one's (a line shorter than the excursion)
 // gets read points of its own.
+// Locals rather than the array, so the four states can live in registers.
+void latereverb_f::diffuseTwoStages (WavefrontStage* stages, int count) noexcept
+{
+    WavefrontStage l0 = stages[0], r0 = stages[1], l1 = stages[2], r1 = stages[3];
+    l0.run (0);
+    r0.run (0);
+    for (int i = 1; i < count; ++i)
+    {
+        l0.run (i);
+        r0.run (i);
+        l1.run (i - 1);
+        r1.run (i - 1);
+    }
+    l1.run (count - 1);
+    r1.run (count - 1);
+    stages[0] = l0;
+    stages[1] = r0;
+    stages[2] = l1;
+    stages[3] = r1;
+}
+
 void latereverb_f::diffuseInput (int count)
 {
     SubBlock& b = subBlock;
@@ -511,8 +533,8 @@ void latereverb_f::diffuseInput (int count)
     for (int k = 0; k < numInputAllpasses; ++k)
     {
         const bool even = k % 2 == 0;
-        stages[2 * k] = WavefrontStage::from (inputAllpassL[k], b.diffusedL[k], b.diffusedL[k + 1], even ? b.readMinus : b.readPlus, b.jitter, 1.0f);
-        stages[2 * k + 1] = WavefrontStage::from (inputAllpassR[k], b.diffusedR[k], b.diffusedR[k + 1], b.readPlus, b.jitter, even ? -1.0f : 1.0f);
+        stages[2 * k] = WavefrontStage::from (inputAllpassL[k], b.diffusedL[k], b.diffusedL[k + 1], even ? b.readMinus : b.readPlus, b.jitter);
+        stages[2 * k + 1] = WavefrontStage::from (inputAllpassR[k], b.diffusedR[k], b.diffusedR[k + 1], b.readPlus, even ? b.negatedJitter : b.jitter);
     }
 
     for (int s = 0; s < 2 * numInputAllpasses; ++s)
@@ -525,17 +547,10 @@ void latereverb_f::diffuseInput (int count)
         stages[s].read = b.ownReadPoints[s];
     }
 
-    // Step t runs stage pair k (left and right) at sample t - k.
-    for (int t = 0; t < count + numInputAllpasses - 1; ++t)
-    {
-        const int first = t - count + 1 > 0 ? t - count + 1 : 0;
-        const int last = t < numInputAllpasses - 1 ? t : numInputAllpasses - 1;
-        for (int k = first; k <= last; ++k)
-        {
-            stages[2 * k].run (t - k);
-            stages[2 * k + 1].run (t - k);
-        }
-    }
+    // Two successive stages of both chains per pass, four recurrences in one
+    // loop: stage k at sample i while stage k + 1 is at sample i - 1.
+    for (int k = 0; k < numInputAllpasses; k += 2)
+        diffuseTwoStages (stages + 2 * k, count);
 
     for (int k = 0; k < numInputAllpasses; ++k)
     {

@@ -22,6 +22,7 @@ public:
     static constexpr int numCrossAllpasses = 4;
     static constexpr int numExtraTaps = 20;
     static constexpr int plainTankType = 30;
+    static_assert (numInputAllpasses % 2 == 0, "the input diffusion runs its stages two at a time");
 
     latereverb_f();
     ~latereverb_f() override;
@@ -100,6 +101,7 @@ private:
     {
         float mod[subBlockLength];
         float jitter[subBlockLength];
+        float negatedJitter[subBlockLength];
         ReadPoint readPlus[subBlockLength];
         ReadPoint readMinus[subBlockLength];
         ReadPoint ownReadPoints[2 * numInputAllpasses][subBlockLength];
@@ -115,6 +117,7 @@ private:
     void processSubBlock (const float* inL, const float* inR, float* outL, float* outR, int count);
     void fillModulation (int count);
     void diffuseInput (int count);
+    static void diffuseTwoStages (WavefrontStage* stages, int count) noexcept;
     void noteQuiet (const float* inL, const float* inR, const float* outL, const float* outR, int count);
     void rest (float* outL, float* outR, int count);
     void advancePositions (int count) noexcept;
