@@ -147,6 +147,17 @@ void processBlockArguments (benchmark::internal::Benchmark* b)
                 b->Args ({ preset, rate, block });
 }
 
+// Every factory entry at 48 kHz and 512-frame blocks, by list index.
+void processBlockEveryPreset (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const juce::String name = ReverbAudioProcessor().getPresetManager().getPresetName ((int) state.range (0));
+    state.SetLabel (name.toStdString());
+    PreparedProcessor p (name, 48000.0, 512);
+    runAgainstFramework (state, 48000.0, 512, [&]
+                         { return p.timeOneBlock(); });
+}
+
 // Automation of the settings that take effect at once, as a host sends it.
 void processBlockAutomated (benchmark::State& state)
 {
@@ -291,6 +302,7 @@ void memoryPerInstance (benchmark::State& state)
 }
 
 BENCHMARK (processBlock)->Apply (processBlockArguments)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockEveryPreset)->ArgName ("index")->DenseRange (0, 34)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockAutomated)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockSilent)->ArgName ("block")->Arg (32)->Arg (512)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (engineSilent)->ArgName ("block")->Arg (32)->Arg (512)->UseManualTime()->Unit (benchmark::kMicrosecond);
