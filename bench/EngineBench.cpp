@@ -174,9 +174,9 @@ void processBlockAutomated (benchmark::State& state)
         return posting + p.timeOneBlock(); });
 }
 
-// An instance whose input has been silent until every line and filter of both
-// reverberators holds exact zeros: the default preset, after a second of
-// noise and two minutes of silence.
+// The plug-in after a second of noise and two minutes of silence, default
+// preset. Under the processor's flush-to-zero mode the state never reaches
+// exact zero (see engineSilent), so this is what a host pays for silence.
 void processBlockSilent (benchmark::State& state)
 {
     const int block = (int) state.range (0);
