@@ -143,6 +143,9 @@ namespace
             PendingOutputs::checkWritable (job.saveState, "state file");
         if (jsonFile != juce::File())
             PendingOutputs::checkWritable (jsonFile, "level summary");
+        job.octaveDecay = options.octaveDecayPath.isNotEmpty() ? resolve (options.octaveDecayPath) : juce::File();
+        if (job.octaveDecay != juce::File())
+            PendingOutputs::checkWritable (job.octaveDecay, "decay file");
 
         if (! isDemo && job.output == job.input)
             throw RenderError ("the output '" + job.output.getFullPathName().toStdString() + "' would overwrite the input");
@@ -164,6 +167,8 @@ namespace
             say (options, "velmora-render: state saved to " + job.saveState.getFullPathName());
         if (job.report != juce::File())
             say (options, "velmora-render: report " + job.report.getFullPathName() + ", " + (result.fit.valid ? "RT60 " + juce::String (result.fit.rt60Seconds, 2) + " s (" + result.fit.method + ")" : juce::String ("RT60 not measurable")));
+        if (job.octaveDecay != juce::File())
+            say (options, "velmora-render: decay " + job.octaveDecay.getFullPathName() + ", " + result.octaveSummary);
         return 0;
     }
 

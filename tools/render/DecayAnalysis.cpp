@@ -55,24 +55,6 @@ std::vector<double> schroederDecayDb (const std::vector<const float*>& channels,
     return curve;
 }
 
-std::vector<double> schroederDecayDb (const std::vector<double>& frameEnergies)
-{
-    std::vector<double> curve (frameEnergies.size(), 0.0);
-
-    double energy = 0.0;
-    for (size_t i = curve.size(); i-- > 0;)
-    {
-        energy += frameEnergies[i];
-        curve[i] = energy;
-    }
-
-    const double total = curve.empty() ? 0.0 : curve.front();
-    for (auto& value : curve)
-        value = (total > 0.0 && value > 0.0) ? 10.0 * std::log10 (value / total)
-                                             : -std::numeric_limits<double>::infinity();
-    return curve;
-}
-
 namespace
 {
     DecayFit fitBetween (const std::vector<double>& decayDb, double sampleRate, double upperDb, double lowerDb)

@@ -18,11 +18,6 @@ int findTailStart (const std::vector<const float*>& channels, int numSamples, do
 // non-zero sample reads -infinity.
 std::vector<double> schroederDecayDb (const std::vector<const float*>& channels, int start, int numSamples);
 
-// The same curve from energies already summed over short frames (squared
-// samples of all channels, one value per frame), as gathered while a render
-// streams; measureRt60 then takes the frame rate for the sample rate.
-std::vector<double> schroederDecayDb (const std::vector<double>& frameEnergies);
-
 // Straight-line fit of a decay curve between two levels, extrapolated to -60 dB.
 struct DecayFit
 {

@@ -2,6 +2,7 @@
 
 #include "DecayReport.h"
 #include "DemoSignal.h"
+#include "OctaveDecay.h"
 #include "RenderError.h"
 
 #include <cmath>
@@ -16,6 +17,59 @@ namespace
     juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
 
     juce::String seconds (double value) { return juce::String (value, 2) + " s"; }
+
+    // findTailStart over a stream: one pass for the peak, one for the last
+    // sample that reaches -60 dB against it. The octave-band filters need the
+    // tail start before the output they are fed, so the input is read ahead.
+    juce::int64 findTailStartInStream (juce::AudioFormatReader& reader, juce::int64 length, int numChannels)
+    {
+        constexpr int chunk = 32768;
+        juce::AudioBuffer<float> buffer (numChannels, chunk);
+
+        const auto forEachChunk = [&] (auto&& visit)
+        {
+            for (juce::int64 start = 0; start < length; start += chunk)
+            {
+                const int n = (int) std::min<juce::int64> (chunk, length - start);
+                if (! reader.read (&buffer, 0, n, start, true, true))
+                    throw RenderError ("cannot read the input: the audio data is damaged or cut short");
+                visit (start, n);
+            }
+        };
+
+        float peak = 0.0f;
+        forEachChunk ([&] (juce::int64, int n)
+                      {
+                          for (int c = 0; c < numChannels; ++c)
+                              for (int i = 0; i < n; ++i)
+                                  peak = std::max (peak, std::abs (buffer.getSample (c, i))); });
+
+        if (! (peak > 0.0f) || ! std::isfinite (peak))
+            return -1;
+
+        const auto threshold = static_cast<float> (peak * std::pow (10.0, -60.0 / 20.0));
+        juce::int64 last = -1;
+        forEachChunk ([&] (juce::int64 start, int n)
+                      {
+                          for (int c = 0; c < numChannels; ++c)
+                              for (int i = n - 1; i >= 0 && start + i > last; --i)
+                                  if (std::abs (buffer.getSample (c, i)) >= threshold)
+                                  {
+                                      last = start + i;
+                                      break;
+                                  } });
+        return last + 1;
+    }
+
+    std::string octaveDecayFile (const OctaveDecay& decay, double sampleRate, HostedReverb& host)
+    {
+        std::vector<std::pair<std::string, std::string>> info { { "selection", host.describeSelection().toStdString() },
+                                                                { "sampleRate", juce::String (sampleRate, 0).toStdString() } };
+        for (auto* id : ParameterIds::all)
+            if (auto* parameter = host.getProcessor().getParameterState().getParameter (id))
+                info.emplace_back (id, (parameter->getCurrentValueAsText() + parameter->getLabel()).toStdString());
+        return octaveDecayJson (decay, info);
+    }
 
     // An in-memory float signal as a reader, so the demo streams like a file.
     class BufferReader : public juce::AudioFormatReader
@@ -133,6 +187,14 @@ FileResult renderInput (InputFile input, const FileJob& job, const RenderOptions
     if (job.analyse || job.report != juce::File())
         analysis.emplace (input.numChannels, input.lengthInSamples, result.totalSamples, input.sampleRate);
 
+    // A silent input has no tail: everything after it is measured, and nothing fits, as in the report.
+    std::optional<OctaveDecayAccumulator> octaves;
+    if (job.octaveDecay != juce::File())
+    {
+        const auto tailStart = findTailStartInStream (*input.reader, input.lengthInSamples, input.numChannels);
+        octaves.emplace (input.sampleRate, 2, tailStart < 0 ? input.lengthInSamples : tailStart);
+    }
+
     const auto startTicks = juce::Time::getHighResolutionTicks();
     progress.started (result.totalSamples, input.sampleRate);
 
@@ -147,6 +209,8 @@ FileResult renderInput (InputFile input, const FileJob& job, const RenderOptions
                          analysis->addInput (chunk.input, chunk.inputSamples);
                          analysis->addOutput (chunk.output, chunk.numSamples);
                      }
+                     if (octaves)
+                         octaves->process ({ chunk.output.getReadPointer (0), chunk.output.getReadPointer (1) }, chunk.numSamples);
                      progress.advanced (chunk.position + chunk.numSamples); });
 
     audio.finish();
@@ -178,6 +242,14 @@ FileResult renderInput (InputFile input, const FileJob& job, const RenderOptions
 
             outputs.add (job.report, drawReportPng (analysis->inputWaveform, analysis->outputWaveform, result.totalSamples, decay, text), "report");
         }
+    }
+
+    if (octaves)
+    {
+        const auto decay = octaves->analyse();
+        const auto json = octaveDecayFile (decay, input.sampleRate, host);
+        outputs.add (job.octaveDecay, juce::MemoryBlock (json.data(), json.size()), "decay file");
+        result.octaveSummary = octaveDecaySummary (decay);
     }
 
     host.release();

@@ -30,6 +30,7 @@ struct FileJob
     juce::File output;
     juce::File report; // empty: no picture
     juce::File saveState; // empty: no state file
+    juce::File octaveDecay; // empty: no octave-band decay
     bool analyse = false; // levels and RT60 for --report-json
 };
 
@@ -47,6 +48,7 @@ struct FileResult
     Levels inputLevels, outputLevels;
     DecayFit fit;
     bool hasTail = false; // the input is not silent, so there is a tail to measure
+    juce::String octaveSummary; // "RT60 (T30) 1.23 s; 125 Hz 1.50 s, ..." when measured
 };
 
 // Told how far a render has got, from the thread that renders.

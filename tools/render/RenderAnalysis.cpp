@@ -1,5 +1,7 @@
 #include "RenderAnalysis.h"
 
+#include "OctaveDecay.h"
+
 #include <cmath>
 
 namespace velmora::render
@@ -179,7 +181,7 @@ DecayMeasurement DecayTracker::finish() const
 
     const auto skip = (size_t) std::min<juce::int64> ((juce::int64) energies.size(), tailFrame - firstEnergyFrame);
     const std::vector<double> tail (energies.begin() + (std::ptrdiff_t) skip, energies.end());
-    decay.curveDb = schroederDecayDb (tail);
+    decay.curveDb = schroederDecayDbFromEnergies (tail);
     decay.fit = measureRt60 (decay.curveDb, decay.curveRate);
     return decay;
 }

@@ -25,6 +25,7 @@ namespace
         outputDir,
         suffix,
         jobs,
+        octaveDecay,
         bits,
         quiet,
         help,
@@ -55,6 +56,7 @@ namespace
         { "output-dir", 'd', true, OptionId::outputDir },
         { "suffix", 0, true, OptionId::suffix },
         { "jobs", 'j', true, OptionId::jobs },
+        { "octave-decay", 0, true, OptionId::octaveDecay },
         { "bits", 0, true, OptionId::bits },
         { "quiet", 'q', false, OptionId::quiet },
         { "help", 'h', false, OptionId::help },
@@ -234,6 +236,12 @@ namespace
                 break;
             }
 
+            case OptionId::octaveDecay:
+                if (! value.endsWithIgnoreCase (".json"))
+                    fail ("invalid decay file '" + value + "': the octave-band decay is written as JSON, name it *.json");
+                options.octaveDecayPath = value;
+                break;
+
             case OptionId::bits:
             {
                 const auto text = value.trim().toLowerCase();
@@ -344,6 +352,8 @@ RenderOptions parseCommandLine (int argc, char* argv[])
             fail ("--output names one file; with --output-dir each output is named after its input");
         if (options.reportPath.isNotEmpty())
             fail ("with --output-dir, --report takes no file name: each report is written beside its output");
+        if (options.octaveDecayPath.isNotEmpty())
+            fail ("--octave-decay measures one render; it does not go with --output-dir");
         options.batchInputs = positional;
         return options;
     }
@@ -396,6 +406,10 @@ Options:
                             each output
       --report-json FILE    write every render's input and output peak and RMS
                             levels, length with tail and tail RT60 as JSON
+      --octave-decay FILE.json
+                            measure the tail's RT60 (T30) broadband and in the
+                            octave bands 125 Hz to 8 kHz, print it and write it
+                            with the energy decay curves as JSON
   -d, --output-dir DIR      render every INPUT into DIR as NAME-velmora.EXT
   -j, --jobs N              with -d, render N files at a time (default: one per
                             processor core)

@@ -28,6 +28,7 @@ struct RenderOptions
     juce::String statePath;
     juce::String saveStatePath;
     juce::String reportPath;
+    juce::String octaveDecayPath; // JSON: broadband and octave-band decay of the tail
     bool reportBesideOutput = false; // --report without a file: NAME.png beside each output
     juce::String reportJsonPath;
     juce::String outputDir; // set: batch mode, every positional argument is an input

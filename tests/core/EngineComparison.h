@@ -1,0 +1,217 @@
+#pragma once
+
+#include "ReverbEngine.h"
+#include "reference/ReverbEngine.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Drives the engine and its frozen reference through one script, block by block,
+// and compares every output sample bit for bit. The reference is the
+// straightforward form every faster or allocation-free engine must equal.
+namespace velmora::testing
+{
+// The fourteen parameters in host order, each in its own unit.
+enum Param
+{
+    dryLevel,
+    earlyLevel,
+    earlySendLevel,
+    lateLevel,
+    stereoWidth,
+    earlyDamping,
+    earlyRoomSize,
+    lateDamping,
+    lateDiffusion,
+    latePredelay,
+    lateRoomSize,
+    lateDecay,
+    lateSpin,
+    lateWander,
+    numParams
+};
+
+template <typename Engine>
+void setParam (Engine& e, int param, float v)
+{
+    switch (param)
+    {
+        case dryLevel:
+            e.setDryLevel (v);
+            break;
+        case earlyLevel:
+            e.setEarlyLevel (v);
+            break;
+        case earlySendLevel:
+            e.setEarlySendLevel (v);
+            break;
+        case lateLevel:
+            e.setLateLevel (v);
+            break;
+        case stereoWidth:
+            e.setStereoWidth (v);
+            break;
+        case earlyDamping:
+            e.setEarlyDamping (v);
+            break;
+        case earlyRoomSize:
+            e.setEarlyRoomSize (v);
+            break;
+        case lateDamping:
+            e.setLateDamping (v);
+            break;
+        case lateDiffusion:
+            e.setLateDiffusion (v);
+            break;
+        case latePredelay:
+            e.setLatePredelay (v);
+            break;
+        case lateRoomSize:
+            e.setLateRoomSize (v);
+            break;
+        case lateDecay:
+            e.setLateDecay (v);
+            break;
+        case lateSpin:
+            e.setLateSpin (v);
+            break;
+        case lateWander:
+            e.setLateWander (v);
+            break;
+        default:
+            break;
+    }
+}
+
+struct ParamChange
+{
+    int64_t atFrame; // posted before the first block that starts at or after this frame
+    int param;
+    float value;
+};
+
+struct RateChange
+{
+    int64_t atFrame; // as a host re-prepares the processor
+    float sampleRate;
+};
+
+struct Script
+{
+    float sampleRate = 48000.0f;
+    std::vector<int> blockSizes { 512 }; // cycled; 0 is a block that carries no audio
+    int64_t frames = 48000;
+    std::function<void (int64_t frame, float& left, float& right)> signal;
+    std::vector<std::pair<int, float>> initial; // posted before the first block
+    std::vector<ParamChange> changes; // in frame order
+    std::vector<RateChange> rateChanges; // in frame order
+    bool inPlace = false;
+    // Called after every block of the engine under test, with the frame the block ended at.
+    std::function<void (const ReverbEngine& engine, int64_t endFrame)> inspect;
+};
+
+struct Mismatch
+{
+    int64_t frame = -1; // -1: every sample equal
+    int channel = 0;
+    float got = 0.0f;
+    float expected = 0.0f;
+    int64_t differing = 0; // samples that differ in all
+};
+
+inline bool sameBits (float a, float b) noexcept
+{
+    uint32_t x, y;
+    std::memcpy (&x, &a, sizeof x);
+    std::memcpy (&y, &b, sizeof y);
+    return x == y;
+}
+
+template <typename Engine>
+struct ScriptRunner
+{
+    Engine engine;
+    std::vector<float> inL, inR, outL, outR;
+
+    void start (const Script& s)
+    {
+        engine.setSampleRate (s.sampleRate);
+        for (const auto& [param, value] : s.initial)
+            setParam (engine, param, value);
+    }
+
+    void block (const Script& s, int64_t first, int n)
+    {
+        inL.resize ((size_t) n);
+        inR.resize ((size_t) n);
+        outL.resize ((size_t) n);
+        outR.resize ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            s.signal (first + i, inL[(size_t) i], inR[(size_t) i]);
+        if (s.inPlace)
+        {
+            outL = inL;
+            outR = inR;
+            engine.process (outL.data(), outR.data(), outL.data(), outR.data(), n);
+        }
+        else
+        {
+            engine.process (inL.data(), inR.data(), outL.data(), outR.data(), n);
+        }
+    }
+};
+
+// Both engines are large (work buffers held inline): they live on the heap.
+inline Mismatch compareWithReference (const Script& s)
+{
+    auto fast = std::make_unique<ScriptRunner<ReverbEngine>>();
+    auto ref = std::make_unique<ScriptRunner<velmora::reference::ReverbEngine>>();
+    fast->start (s);
+    ref->start (s);
+
+    Mismatch result;
+    size_t nextChange = 0, nextRate = 0, nextBlock = 0;
+    for (int64_t frame = 0; frame < s.frames;)
+    {
+        while (nextRate < s.rateChanges.size() && s.rateChanges[nextRate].atFrame <= frame)
+        {
+            const float rate = s.rateChanges[nextRate++].sampleRate;
+            fast->engine.setSampleRate (rate);
+            ref->engine.setSampleRate (rate);
+        }
+        while (nextChange < s.changes.size() && s.changes[nextChange].atFrame <= frame)
+        {
+            const auto& c = s.changes[nextChange++];
+            setParam (fast->engine, c.param, c.value);
+            setParam (ref->engine, c.param, c.value);
+        }
+
+        const int size = s.blockSizes[nextBlock++ % s.blockSizes.size()];
+        const int n = (int) std::min<int64_t> (size, s.frames - frame);
+        fast->block (s, frame, n);
+        ref->block (s, frame, n);
+        if (s.inspect)
+            s.inspect (fast->engine, frame + n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float got = ch == 0 ? fast->outL[(size_t) i] : fast->outR[(size_t) i];
+                const float expected = ch == 0 ? ref->outL[(size_t) i] : ref->outR[(size_t) i];
+                if (sameBits (got, expected))
+                    continue;
+                if (result.frame < 0)
+                    result = { frame + i, ch, got, expected, 0 };
+                ++result.differing;
+            }
+        }
+        frame += n;
+    }
+    return result;
+}
+} // namespace velmora::testing

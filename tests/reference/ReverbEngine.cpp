@@ -1,0 +1,270 @@
+#include "ReverbEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora::reference
+{
+ReverbEngine::ReverbEngine()
+{
+    early.setDry (0.0f);
+    early.setWet (1.0f);
+    early.loadTapSet (0);
+    early.setOutputAllpass (150.0f, 4.0f);
+    early.setCrossAllpass (750.0f, 4.0f);
+    early.setCrossDelayMs (0.3f);
+    early.setClearOnRateChange (false);
+    early.setOutputHighpass (4.0f);
+    early.setPredelayMs (0.0f);
+
+    late.setDry (0.0f);
+    late.setWet (1.0f);
+    late.setLoopAllpass (150.0f, 4.0f);
+    late.setLowBoostAmount (0.1f);
+    late.setLowBoostFrequency (500.0f);
+    late.setLowBoostBandwidth (2.0f);
+    late.setCrossFeed (0.4f);
+    late.setDcCutFrequency (5.0f);
+    late.setLoopDecayBase (0.237f);
+    late.setDiffusionDecayBase1 (0.938f);
+    late.setDiffusionDecayBase2 (0.844f);
+    late.setDiffusionDecayBase3 (0.906f);
+    late.setDiffusionTimeScale (1.0f);
+    late.setLoopDiffusion1 (0.375f);
+    late.setLoopDiffusion2 (0.312f);
+    late.setNestedDiffusion2 (0.406f);
+    late.setNestedDiffusion1 (0.25f);
+    late.setNoiseToModulation (0.09f);
+    late.setNoiseToCoefficient (0.06f);
+    late.setClearOnRateChange (false);
+    late.setInputLowpass (20000.0f);
+    late.setOutputLowpassBandwidth (2.0f);
+    late.setReverbType (2);
+    late.setCombModDelay (22.0f);
+    late.setModulationSmoothing (20.0f);
+    late.setCombModSmoothing (12.0f);
+
+    setSampleRate (44100.0f);
+
+    // Parameter defaults, through the same path as every later change: the
+    // immediate ones reach the reverberators now, room sizes and predelay wait
+    // in their pending slots for the first block.
+    setDryLevel (80.0f);
+    setEarlyLevel (10.0f);
+    setEarlySendLevel (20.0f);
+    setLateLevel (20.0f);
+    setStereoWidth (100.0f);
+    setEarlyDamping (16000.0f);
+    setEarlyRoomSize (25.0f);
+    setLateDamping (14000.0f);
+    setLateDiffusion (50.0f);
+    setLatePredelay (8.0f);
+    setLateRoomSize (25.0f);
+    setLateDecay (0.4f);
+    setLateSpin (0.4f);
+    setLateWander (30.0f);
+    takePostedSettings();
+}
+
+void ReverbEngine::setSampleRate (float hz)
+{
+    early.setSampleRate (hz);
+    late.setSampleRate (hz);
+}
+
+void ReverbEngine::clear()
+{
+    early.clear();
+    late.clear();
+}
+
+void ReverbEngine::takePostedSettings() noexcept
+{
+    for (int i = 0; i < (int) Setting::count; ++i)
+    {
+        float v = 0.0f;
+        if (slots[i].take (v))
+            apply ((Setting) i, v);
+    }
+}
+
+void ReverbEngine::apply (Setting s, float v) noexcept
+{
+    switch (s)
+    {
+        case Setting::dryLevel:
+            dryLevel = v / 100.0f;
+            break;
+        case Setting::earlyLevel:
+            earlyLevel = v / 100.0f;
+            break;
+        case Setting::earlySendLevel:
+            earlySendLevel = v / 100.0f;
+            break;
+        case Setting::lateLevel:
+            lateLevel = v / 100.0f;
+            break;
+        case Setting::stereoWidth:
+        {
+            const float w = v / 50.0f - 1.0f;
+            early.setWidth (w);
+            late.setWidth (w);
+            break;
+        }
+        case Setting::earlyDamping:
+            early.setOutputLowpass (v);
+            break;
+        case Setting::earlyRoomSize:
+            earlySizeFactor = roomSizeFactor (v);
+            earlySizePending = true;
+            break;
+        case Setting::lateDamping:
+            late.setLoopLowpass (v);
+            late.setOutputLowpass (v);
+            break;
+        case Setting::lateDiffusion:
+        {
+            // Full diffusion stays below a coefficient of 1.
+            const float c = v / 105.0f;
+            late.setInputDiffusion (c);
+            late.setCrossDiffusion (c);
+            break;
+        }
+        case Setting::latePredelay:
+            predelayMs = v;
+            predelayPending = true;
+            break;
+        case Setting::lateRoomSize:
+            lateSizeFactor = roomSizeFactor (v);
+            lateSizePending = true;
+            break;
+        case Setting::lateDecay:
+            late.setDecayTime (v);
+            break;
+        case Setting::lateSpin:
+        {
+            // The comb rate follows the spin along a quarter circle: 0 Hz at 0, 1.4 Hz at 0.4.
+            const float offset = 10.0f - v;
+            const float c = 0.5f * std::sqrt (100.0f - offset * offset);
+            late.setModulationRate (v);
+            late.setCombModRate (c);
+            break;
+        }
+        case Setting::lateWander:
+        {
+            const float d = std::clamp (v / 200.0f + 0.1f, 0.0f, 1.0f);
+            late.setModulationDepth (d);
+            late.setCombModDepth (d);
+            break;
+        }
+        case Setting::count:
+            break;
+    }
+}
+
+// The only changes that reallocate delay memory; run between two blocks.
+void ReverbEngine::applyDeferred()
+{
+    if (earlySizePending)
+    {
+        early.setSizeFactor (earlySizeFactor);
+        earlySizePending = false;
+    }
+
+    if (lateSizePending)
+    {
+        late.setSizeFactor (lateSizeFactor);
+        lateSizePending = false;
+    }
+
+    if (predelayPending)
+    {
+        late.setPredelayMs (predelayMs);
+        predelayPending = false;
+    }
+}
+
+void ReverbEngine::process (const float* inL, const float* inR, float* outL, float* outR, int count)
+{
+    takePostedSettings();
+    applyDeferred();
+
+    if (count < 1)
+        return;
+
+    float* inputLeft = work[inputL];
+    float* inputRight = work[inputR];
+    float* earlyLeft = work[earlyOutL];
+    float* earlyRight = work[earlyOutR];
+    float* lateInLeft = work[lateInL];
+    float* lateInRight = work[lateInR];
+    float* lateLeft = work[lateOutL];
+    float* lateRight = work[lateOutR];
+
+    for (int start = 0; start < count; start += maxSliceSamples)
+    {
+        const int n = std::min (count - start, maxSliceSamples);
+
+        // Copied before any output of the slice is written: in place and a mono
+        // input passed as both channels are safe.
+        std::copy (inL + start, inL + start + n, inputLeft);
+        std::copy (inR + start, inR + start + n, inputRight);
+
+        early.process (inputLeft, inputRight, earlyLeft, earlyRight, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            lateInLeft[i] = earlyLeft[i] * earlySendLevel + inputLeft[i];
+            lateInRight[i] = earlyRight[i] * earlySendLevel + inputRight[i];
+        }
+
+        late.process (lateInLeft, lateInRight, lateLeft, lateRight, n);
+
+        float* left = outL + start;
+        float* right = outR + start;
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = (inputLeft[i] * dryLevel + earlyLeft[i] * earlyLevel) + lateLeft[i] * lateLevel;
+            right[i] = (inputRight[i] * dryLevel + earlyRight[i] * earlyLevel) + lateRight[i] * lateLevel;
+        }
+    }
+}
+
+// Fitted to measured impulse responses of this engine at 48 kHz: the time until
+// the late output's 10 ms RMS stays 90 dB below its own peak, over decay 0.1 to
+// 30 s, room size 0 to 100 % and diffusion 0 to 100 %, with a margin that keeps
+// the report above every measurement and below twice it for the factory presets.
+// Two parts, combined as a root sum of squares since they overlap in time:
+// - the tank: a floor from its fixed diffusers, which grows with the room, plus
+//   a share of the decay time that rises from 2 to 4.4 where the decay is long
+//   for the room (decay / size factor of 8 to 20), because the low boost on the
+//   feedback then holds the lowest modes up;
+// - the input diffusion: near full diffusion the longest input all-pass rings
+//   for its delay times 90 dB over its loss per pass, and a little longer in
+//   the chain.
+double ReverbEngine::getTailLengthSeconds() const noexcept
+{
+    const double predelaySeconds = std::max (0.0, (double) latest (Setting::latePredelay) / 1000.0);
+    const double earlySize = roomSizeFactor (latest (Setting::earlyRoomSize));
+    const double lateSize = roomSizeFactor (latest (Setting::lateRoomSize));
+    const double decaySeconds = std::max (0.0, (double) latest (Setting::lateDecay));
+    const double diffusion = std::clamp ((double) latest (Setting::lateDiffusion) / 105.0, 0.0, 0.99);
+
+    // The latest right-hand tap of the 18-tap set (0.0797 s + 0.002 s), stretched by the room.
+    const double earlyPatternSeconds = 0.0817 * earlySize;
+
+    const double decayPerSize = decaySeconds / lateSize;
+    const double share = decayPerSize <= 8.0    ? 2.0
+                         : decayPerSize >= 20.0 ? 4.4
+                                                : 2.0 + 2.4 * (decayPerSize - 8.0) / 12.0;
+    const double tankSeconds = 0.25 + 0.6 * lateSize + share * decaySeconds;
+
+    // 617 samples at the late reverberator's 34125 Hz reference rate.
+    const double longestInputAllpassSeconds = 617.0 / 34125.0 * lateSize;
+    const double lossPerPassDb = diffusion > 0.001 ? -20.0 * std::log10 (diffusion) : 0.0;
+    const double diffusionSeconds = lossPerPassDb > 0.0 ? 1.3 * longestInputAllpassSeconds * 90.0 / lossPerPassDb : 0.0;
+
+    const double lateSeconds = std::sqrt (tankSeconds * tankSeconds + diffusionSeconds * diffusionSeconds);
+    return predelaySeconds + earlyPatternSeconds + lateSeconds;
+}
+} // namespace velmora::reference

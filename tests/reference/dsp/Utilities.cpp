@@ -1,0 +1,90 @@
+#include "Utilities.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace velmora::reference::dsp
+{
+void* alignedAlloc (std::size_t bytes) noexcept
+{
+    // 40 spare bytes hold the 32-byte alignment step and the raw address; a
+    // request that would wrap around with them is refused like any other.
+    if (bytes > SIZE_MAX - 40)
+        return nullptr;
+    void* raw = std::malloc (bytes + 40);
+    if (raw == nullptr)
+        return nullptr;
+
+    const auto rawAddress = reinterpret_cast<std::uintptr_t> (raw);
+    const auto aligned = ((rawAddress + 8) & ~static_cast<std::uintptr_t> (31)) + 32;
+    auto* result = reinterpret_cast<void*> (aligned);
+    std::memcpy (static_cast<char*> (result) - sizeof (void*), &raw, sizeof (void*));
+    return result;
+}
+
+void alignedFree (void* p) noexcept
+{
+    if (p == nullptr)
+        return;
+
+    void* raw = nullptr;
+    std::memcpy (&raw, static_cast<char*> (p) - sizeof (void*), sizeof (void*));
+    std::free (raw);
+}
+
+void zeroFloats (float* dest, int count) noexcept
+{
+    if (dest != nullptr && count > 0)
+        std::memset (dest, 0, static_cast<std::size_t> (count) * sizeof (float));
+}
+
+namespace
+{
+    // Odd divisors 3 <= d < trunc(sqrt(n)) + 1. For negative n the square root is
+    // NaN and the compare fails at once, so the range is empty.
+    bool hasOddDivisor (int n) noexcept
+    {
+        const double limit = std::trunc (std::sqrt (static_cast<double> (n))) + 1.0;
+        for (int d = 3; static_cast<double> (d) < limit; d += 2)
+            if (n % d == 0)
+                return true;
+        return false;
+    }
+}
+
+bool isPrime (int n) noexcept
+{
+    if (n == 2)
+        return true;
+    if (n % 2 == 0)
+        return false;
+    return ! hasOddDivisor (n);
+}
+
+int nextPrime (int n) noexcept
+{
+    int i = n;
+    for (;;)
+    {
+        if (i == 2)
+            return i;
+        if (i % 2 == 0 || hasOddDivisor (i))
+        {
+            ++i;
+            continue;
+        }
+        return i;
+    }
+}
+
+float linearToDb (float gain) noexcept
+{
+    return static_cast<float> (static_cast<double> (std::log (gain)) * 20.0 / static_cast<double> (std::log (10.0f)));
+}
+
+float dbToLinear (float db) noexcept
+{
+    return static_cast<float> (std::pow (10.0, static_cast<double> (db) / 20.0));
+}
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Utilities.h"
+
+namespace velmora::reference::dsp
+{
+// Schroeder all-pass diffuser on one line, coefficient `gain`. Embedded in the
+// late reverberators and run per sample on the audio thread.
+class allpassdelay_f
+{
+public:
+    allpassdelay_f() = default;
+    ~allpassdelay_f();
+
+    allpassdelay_f (const allpassdelay_f&) = delete;
+    allpassdelay_f& operator= (const allpassdelay_f&) = delete;
+
+    void setGain (float g) noexcept { gain = g; }
+
+    float process (float in) noexcept
+    {
+        const float z = buffer[pos];
+        const float w = in + gain * z;
+        const float out = flushNonNormal (z - gain * w);
+        buffer[pos] = w; // the line keeps the unflushed value
+        if (++pos >= size)
+            pos = 0;
+        return out;
+    }
+
+    // Carries the history over as the block's zero-input output (stored value
+    // times 1 - g^2, flushed). n < 1 is ignored.
+    void resize (int n);
+    void clear() noexcept;
+    void release() noexcept;
+
+    float gain = 0.0f;
+    float* buffer = nullptr;
+    int size = 0;
+    int pos = 0;
+};
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Utilities.h"
+
+namespace velmora::reference::dsp
+{
+// Comb with a one-pole low-pass in its feedback, plus the plain feed-forward
+// comb the late reverberators use with `feedback` rewritten every sample.
+class dampedcomb_f
+{
+public:
+    dampedcomb_f() = default;
+    ~dampedcomb_f();
+
+    dampedcomb_f (const dampedcomb_f&) = delete;
+    dampedcomb_f& operator= (const dampedcomb_f&) = delete;
+
+    void setFeedback (float g) noexcept { feedback = g; }
+    void setDamp (float x) noexcept
+    {
+        damp1 = x;
+        damp2 = 1.0f - x;
+    }
+
+    // Damped feedback comb; pass-through while unsized.
+    float process (float in) noexcept
+    {
+        if (size == 0)
+            return in;
+        const float z = flushNonNormal (buffer[pos]);
+        filterState = z * damp2 + filterState * damp1;
+        buffer[pos] = filterState * feedback + in;
+        if (++pos >= size)
+            pos = 0;
+        return z;
+    }
+
+    // Feed-forward comb: out = delayed * feedback + in.
+    float processFeedForward (float in) noexcept
+    {
+        const float z = buffer[pos];
+        const float out = z * feedback + in;
+        buffer[pos] = in;
+        if (++pos >= size)
+            pos = 0;
+        return flushNonNormal (out);
+    }
+
+    // Carries the stored samples over (flushed); n < 1 is ignored.
+    void resize (int n);
+    void clear() noexcept;
+    void release() noexcept;
+
+    float* buffer = nullptr;
+    float feedback = 0.0f;
+    float filterState = 0.0f;
+    float damp1 = 0.0f;
+    float damp2 = 1.0f;
+    int size = 0;
+    int pos = 0;
+};
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "biquadfilter_f.h"
+#include "fifodelay_f.h"
+#include "onepole_f.h"
+#include "reverbbase_f.h"
+#include "tapdelay_f.h"
+
+#include <memory>
+
+namespace velmora::reference::dsp
+{
+// Early-reflection generator: a table of taps read from one line per channel,
+// a short cross-feed between the sides, all-pass diffusion and output damping.
+// The engine owns one and runs it on the audio thread.
+class earlyreflections_f : public reverbbase_f
+{
+public:
+    earlyreflections_f();
+    ~earlyreflections_f() override;
+
+    void rebuildForRate() override;
+    void clear() override;
+    void process (const float* inL, const float* inR, float* outL, float* outR, int count) override;
+
+    // 1 or 2 select those sets, anything else the 18-tap set 0.
+    void loadTapSet (int set);
+    // Delays in seconds; the right side is given as offsets from the left.
+    // tapSet is kept, so the next rebuild returns to the built-in set.
+    void loadCustomTaps (const float* delaysS, const float* gains, const float* delayOffsetsS, const float* gainOffsets, int count);
+    void setOutputLowpass (float cutoffHz);
+    void setOutputHighpass (float cutoffHz);
+    void setCrossAllpass (float centreHz, float bandwidthOctaves);
+    void setOutputAllpass (float centreHz, float bandwidthOctaves);
+    // Not remembered: every rebuild returns the cross-feed to 0.3 ms.
+    void setCrossDelayMs (float delayMs);
+
+    tapdelay_f lineL;
+    tapdelay_f lineR;
+    fifodelay_f crossDelayLR;
+    fifodelay_f crossDelayRL;
+    biquadfilter_f crossAllpassRL;
+    biquadfilter_f outAllpassL;
+    biquadfilter_f crossAllpassLR;
+    biquadfilter_f outAllpassR;
+    onepole_f lowpassL;
+    onepole_f lowpassR;
+    onepole_f highpassL;
+    onepole_f highpassR;
+    int tapSet = 0;
+    int tapCount = 0;
+    int crossDelaySamples = 0;
+    float crossAllpassHz = 750.0f;
+    float crossAllpassBw = 4.0f;
+    float outAllpassHz = 150.0f;
+    float outAllpassBw = 4.0f;
+    float lowpassHz = 20000.0f;
+    float highpassHz = 4.0f;
+    std::unique_ptr<float[]> tapGainL;
+    std::unique_ptr<float[]> tapGainR;
+    // In samples, not rounded; the reads truncate them.
+    std::unique_ptr<float[]> tapDelayL;
+    std::unique_ptr<float[]> tapDelayR;
+
+    // Tap sums are formed this many samples at a time; must stay at or below the
+    // 10-sample margin of the lines so no write lands on a sample still to be read.
+    static constexpr int tapBlock = 8;
+
+private:
+    void loadTaps (const float* delaysS, const float* gains, const float* delayOffsetsS, const float* gainOffsets, int count);
+    void resetCrossDelay();
+};
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+namespace velmora::reference::dsp
+{
+// Fixed first-in first-out delay of `size` samples; pass-through while empty.
+// Embedded in its owner, which may read `buffer` relative to `pos` for taps.
+class fifodelay_f
+{
+public:
+    fifodelay_f() = default;
+    ~fifodelay_f();
+
+    fifodelay_f (const fifodelay_f&) = delete;
+    fifodelay_f& operator= (const fifodelay_f&) = delete;
+
+    float process (float x) noexcept
+    {
+        if (size == 0)
+            return x;
+        const float y = buffer[pos];
+        buffer[pos] = x;
+        if (++pos >= size)
+            pos = 0;
+        return y;
+    }
+
+    // Keeps the history: growth delays it by the extra length, a shrink keeps
+    // the newest n samples. n < 1 is ignored.
+    void resize (int n);
+    void clear() noexcept;
+    void release() noexcept;
+
+    float* buffer = nullptr;
+    int size = 0;
+    int pos = 0; // next to read, then overwrite
+};
+}

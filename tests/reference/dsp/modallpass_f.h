@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Utilities.h"
+
+#include <cmath>
+
+namespace velmora::reference::dsp
+{
+// All-pass whose read point is swept by a modulation signal and read through a
+// first-order all-pass interpolator; decorrelates the late tail. The owner may
+// rewrite `gain` every sample.
+class modallpass_f
+{
+public:
+    modallpass_f() = default;
+    ~modallpass_f();
+
+    modallpass_f (const modallpass_f&) = delete;
+    modallpass_f& operator= (const modallpass_f&) = delete;
+
+    void setGain (float g) noexcept { gainBase = gain = g; }
+    void setDecay (float d) noexcept { decay = d; }
+
+    // mod in [-1, 1): -1 reads n - depth, 0 reads n, towards +1 reads n + depth.
+    float process (float in, float mod) noexcept
+    {
+        const float y = readInterpolated (mod);
+        const float w = gain * y + in;
+        buffer[writePos] = w;
+        const float out = interp - gain * w;
+        if (++writePos >= size)
+            writePos = 0;
+        return out;
+    }
+
+    float processDecaying (float in, float mod) noexcept
+    {
+        const float y = readInterpolated (mod);
+        const float w = gain * y + in;
+        buffer[writePos] = w;
+        const float out = decay * interp - gain * w;
+        if (++writePos >= size)
+            writePos = 0;
+        return out;
+    }
+
+    // Line of n + depth, depth clamped to [0, n]; no history survives.
+    void resize (int n, int depthIn);
+    void clear() noexcept;
+    void release() noexcept;
+
+    float gainBase = 0.0f;
+    float gain = 0.0f;
+    float* buffer = nullptr;
+    float interp = 0.0f; // previous interpolator output
+    float decay = 1.0f;
+    float depthSamples = 0.0f;
+    int size = 0;
+    int readPos = 0; // 2 depth ahead of writePos
+    int writePos = 0;
+    int depth = 0;
+
+private:
+    float readInterpolated (float mod) noexcept
+    {
+        const auto p = static_cast<float> (static_cast<double> (depthSamples) * (static_cast<double> (mod) + 1.0));
+        const float fl = std::floor (p);
+        const float frac = p - fl;
+        int r = readPos - static_cast<int> (fl);
+        if (r < 0)
+            r += size;
+        int r1 = r - 1;
+        if (r1 < 0)
+            r1 += size;
+        const auto a = static_cast<float> (1.0 - static_cast<double> (frac));
+        // A non-normal result clears the interpolator state as well.
+        const float y = flushNonNormal ((buffer[r] - interp) * a + buffer[r1]);
+        interp = y;
+        if (++readPos >= size)
+            readPos = 0;
+        return y;
+    }
+
+    // With depth clamped to n, 2 depth equals the line length: wrap it into the line.
+    int startReadPos() const noexcept { return 2 * depth >= size ? 2 * depth - size : 2 * depth; }
+};
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Utilities.h"
+
+namespace velmora::reference::dsp
+{
+// An all-pass (g1, d1) nested inside another (g2, d2): the input enters line1,
+// line1's output passes the inner all-pass into line2, line2's output forms the
+// outer all-pass. The owner reads line1 at pos1 and line2 at pos2 for taps.
+class nestedallpass2_f
+{
+public:
+    nestedallpass2_f() = default;
+    ~nestedallpass2_f();
+
+    nestedallpass2_f (const nestedallpass2_f&) = delete;
+    nestedallpass2_f& operator= (const nestedallpass2_f&) = delete;
+
+    void setG1 (float g) noexcept { g1 = g; }
+    void setG2 (float g) noexcept { g2 = g; }
+    void setD1 (float d) noexcept { d1 = d; }
+    void setD2 (float d) noexcept { d2 = d; }
+
+    float process (float in) noexcept
+    {
+        const float z2 = line2[pos2];
+        float v = in + g2 * z2;
+        const float out = flushNonNormal (d2 * z2 - g2 * v);
+
+        const float z1 = line1[pos1];
+        v = v + g1 * z1;
+        line2[pos2] = flushNonNormal (d1 * z1 - g1 * v);
+        line1[pos1] = v; // unflushed
+
+        if (++pos1 >= size1)
+            pos1 = 0;
+        if (++pos2 >= size2)
+            pos2 = 0;
+        return out;
+    }
+
+    // Both lengths must be at least 1; no history survives.
+    void resize (int len1, int len2);
+    void clear() noexcept;
+    void release() noexcept;
+
+    float g1 = 0.0f; // inner
+    float g2 = 0.0f; // outer
+    float d1 = 1.0f;
+    float d2 = 1.0f;
+    float* line1 = nullptr;
+    float* line2 = nullptr;
+    int size1 = 0;
+    int pos1 = 0;
+    int size2 = 0;
+    int pos2 = 0;
+};
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Utilities.h"
+
+#include <cmath>
+
+namespace velmora::reference::dsp
+{
+// Three all-passes nested: line3 outer (g3, d3), line2 middle (g2, d2), line1
+// innermost (g1, d1), read at a modulated, linearly interpolated point. The owner
+// reads line1 relative to readPos1, line2 at pos2 and line3 at pos3 for taps.
+class nestedallpass3_f
+{
+public:
+    nestedallpass3_f() = default;
+    ~nestedallpass3_f();
+
+    nestedallpass3_f (const nestedallpass3_f&) = delete;
+    nestedallpass3_f& operator= (const nestedallpass3_f&) = delete;
+
+    void setG1 (float g) noexcept { g1 = g; }
+    void setG2 (float g) noexcept { g2 = g; }
+    void setG3 (float g) noexcept { g3 = g; }
+    void setD1 (float d) noexcept { d1 = d; }
+    void setD2 (float d) noexcept { d2 = d; }
+    void setD3 (float d) noexcept { d3 = d; }
+
+    // mod in [-1, 1]: -1, 0, +1 read line1 at len1 - depth, len1, len1 + depth.
+    float process (float in, float mod) noexcept
+    {
+        const auto p = static_cast<float> (static_cast<double> (depthSamples) * (static_cast<double> (mod) + 1.0));
+        const float fl = std::floor (p);
+        const float frac = p - fl;
+        int r = readPos1 - static_cast<int> (fl);
+        if (r < 0)
+            r += size1;
+        int r1 = r - 1;
+        if (r1 < 0)
+            r1 += size1;
+
+        const float z3 = line3[pos3];
+        float v = in + g3 * z3;
+        const float out = flushNonNormal (d3 * z3 - g3 * v);
+
+        const float z2 = line2[pos2];
+        v = v + g2 * z2;
+        line3[pos3] = flushNonNormal (d2 * z2 - g2 * v);
+
+        const float z1 = (1.0f - frac) * line1[r] + frac * line1[r1];
+        v = v + g1 * z1;
+        line2[pos2] = flushNonNormal (d1 * z1 - g1 * v);
+
+        line1[writePos1] = v; // unflushed
+
+        if (++writePos1 >= size1)
+            writePos1 = 0;
+        if (++readPos1 >= size1)
+            readPos1 = 0;
+        if (++pos2 >= size2)
+            pos2 = 0;
+        if (++pos3 >= size3)
+            pos3 = 0;
+        return out;
+    }
+
+    // line1 gets len1 + depth, depth clamped to [0, len1]; every length must be
+    // at least 1. No history survives.
+    void resize (int len1, int depthIn, int len2, int len3);
+    void clear() noexcept;
+    void release() noexcept;
+
+    float g1 = 0.0f;
+    float g2 = 0.0f;
+    float g3 = 0.0f;
+    float* line1 = nullptr;
+    float* line2 = nullptr;
+    float* line3 = nullptr;
+    float d1 = 1.0f;
+    float d2 = 1.0f;
+    float d3 = 1.0f;
+    float depthSamples = 0.0f;
+    int size1 = 0;
+    int readPos1 = 0; // 2 depth ahead of writePos1
+    int writePos1 = 0;
+    int size2 = 0;
+    int pos2 = 0;
+    int size3 = 0;
+    int pos3 = 0;
+    int depth = 0;
+
+private:
+    // With depth clamped to len1, 2 depth equals the line length: wrap it into the line.
+    int startReadPos() const noexcept { return 2 * depth >= size1 ? 2 * depth - size1 : 2 * depth; }
+};
+}
