@@ -244,8 +244,10 @@ namespace
             {
                 if (target == juce::File() || outcome.error.isNotEmpty())
                     continue;
-                if (inputs.contains (target) || target == jsonFile || target == stateFile)
+                if (inputs.contains (target))
                     outcome.error = "the output " + quoted (target) + " would overwrite an input";
+                else if (target == jsonFile || target == stateFile)
+                    outcome.error = "the output " + quoted (target) + " would overwrite the level summary or the state file";
                 else if (targets.contains (target))
                     outcome.error = "the output " + quoted (target) + " would overwrite another file's output";
                 targets.add (target);
