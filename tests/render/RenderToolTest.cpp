@@ -925,48 +925,54 @@ TEST_F (RenderTool, ABadFileInABatchIsSkippedOnOneLine)
     EXPECT_EQ (listFolder(), expected);
 }
 
+// Ctrl-C, a kill from a script and a closed terminal all stop a batch cleanly.
 TEST_F (RenderTool, InterruptedBatchLeavesNoPartialFile)
 {
-    std::vector<std::string> args { VELMORA_RENDER_BINARY, "--preset", "Long Reverb (30s)", "--tail", "30", "-j", "2", "-d", folder.getChildFile ("out").getFullPathName().toStdString() };
-    for (int i = 0; i < 6; ++i)
+    for (const auto& [signalName, stopSignal] : { std::pair { "SIGINT", SIGINT }, std::pair { "SIGTERM", SIGTERM }, std::pair { "SIGHUP", SIGHUP } })
     {
-        const auto name = "in" + juce::String (i) + ".wav";
-        writeAudio (file (name), music (2, 48000, 48000.0), 48000.0, 24);
-        args.push_back (file (name).getFullPathName().toStdString());
+        SCOPED_TRACE (signalName);
+        const juce::String out = juce::String ("out-") + signalName;
+        std::vector<std::string> args { VELMORA_RENDER_BINARY, "--preset", "Long Reverb (30s)", "--tail", "30", "-j", "2", "-d", folder.getChildFile (out).getFullPathName().toStdString() };
+        for (int i = 0; i < 6; ++i)
+        {
+            const auto name = "in" + juce::String (i) + ".wav";
+            writeAudio (file (name), music (2, 48000, 48000.0), 48000.0, 24);
+            args.push_back (file (name).getFullPathName().toStdString());
+        }
+        file (out).createDirectory();
+
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back (arg.data());
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        ASSERT_EQ (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy (&actions);
+
+        // Interrupted while its temporary files are being written.
+        const auto hidden = [&]
+        { return file (out).findChildFiles (juce::File::findFiles, false, ".*").size(); };
+        for (int wait = 0; wait < 3000 && hidden() == 0; ++wait)
+            juce::Thread::sleep (10);
+        EXPECT_GT (hidden(), 0) << "the batch never started writing";
+        ::kill (child, stopSignal);
+
+        int status = 0;
+        ASSERT_EQ (::waitpid (child, &status, 0), child);
+        ASSERT_TRUE (WIFEXITED (status)) << "killed by a signal, not stopped by the handler";
+        EXPECT_EQ (WEXITSTATUS (status), 130);
+
+        EXPECT_EQ (hidden(), 0) << "temporary files left behind";
+        const auto outputs = file (out).findChildFiles (juce::File::findFiles, false);
+        EXPECT_LT (outputs.size(), 6) << "interrupted before the end";
+        for (auto& output : outputs)
+            EXPECT_EQ (readAudio (output).samples.getNumSamples(), 48000 + 30 * 48000) << output.getFileName() << " is partial";
     }
-    file ("out").createDirectory();
-
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back (arg.data());
-    argv.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    ASSERT_EQ (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy (&actions);
-
-    // Interrupted while its temporary files are being written.
-    const auto hidden = [&]
-    { return file ("out").findChildFiles (juce::File::findFiles, false, ".*").size(); };
-    for (int wait = 0; wait < 3000 && hidden() == 0; ++wait)
-        juce::Thread::sleep (10);
-    EXPECT_GT (hidden(), 0) << "the batch never started writing";
-    ::kill (child, SIGINT);
-
-    int status = 0;
-    ASSERT_EQ (::waitpid (child, &status, 0), child);
-    ASSERT_TRUE (WIFEXITED (status)) << "killed by a signal, not stopped by the handler";
-    EXPECT_EQ (WEXITSTATUS (status), 130);
-
-    EXPECT_EQ (hidden(), 0) << "temporary files left behind";
-    const auto outputs = file ("out").findChildFiles (juce::File::findFiles, false);
-    EXPECT_LT (outputs.size(), 6) << "interrupted before the end";
-    for (auto& output : outputs)
-        EXPECT_EQ (readAudio (output).samples.getNumSamples(), 48000 + 30 * 48000) << output.getFileName() << " is partial";
 }
 
 TEST_F (RenderTool, LevelSummaryParsesAndMatchesEachFile)

@@ -8,17 +8,22 @@
 
 namespace
 {
+constexpr int stopSignals[] = { SIGINT, SIGTERM, SIGHUP };
+
 // Only sets the flag: the renders see it between chunks and remove their
-// temporary files. A second Ctrl-C stops the process at once.
+// temporary files. A second signal stops the process at once.
 void onInterrupt (int)
 {
     velmora::render::requestInterrupt();
-    std::signal (SIGINT, SIG_DFL);
+    for (int s : stopSignals)
+        std::signal (s, SIG_DFL);
 }
 }
 
 int main (int argc, char* argv[])
 {
-    std::signal (SIGINT, onInterrupt);
+    // A kill from a script or a closed terminal must not leave hidden files either.
+    for (int s : stopSignals)
+        std::signal (s, onInterrupt);
     return velmora::render::runCommandLine (argc, argv);
 }
