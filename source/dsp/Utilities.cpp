@@ -39,6 +39,19 @@ void zeroFloats (float* dest, int count) noexcept
         std::memset (dest, 0, static_cast<std::size_t> (count) * sizeof (float));
 }
 
+float* reserveFloats (float* storage, int& capacity, int samples, int used)
+{
+    if (samples <= capacity)
+        return storage;
+
+    auto* fresh = new float[static_cast<std::size_t> (samples)]();
+    if (storage != nullptr && used > 0)
+        std::memcpy (fresh, storage, static_cast<std::size_t> (used) * sizeof (float));
+    delete[] storage;
+    capacity = samples;
+    return fresh;
+}
+
 namespace
 {
     // Odd divisors 3 <= d < trunc(sqrt(n)) + 1. For negative n the square root is

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace velmora::dsp
 {
@@ -32,24 +34,40 @@ int nextPrime (int n) noexcept;
 float linearToDb (float gain) noexcept;
 float dbToLinear (float db) noexcept;
 
-// Moves a line's history into a fresh line of n samples when it is resized.
-// readOldest returns the old line's samples oldest first (a read of the old
-// line's own process with silence). Growth keeps all of them, behind zeros;
-// a shrink keeps the newest n.
-template <typename ReadOldest>
-void carryOverHistory (float* fresh, int n, int oldSize, ReadOldest readOldest)
+// Moves a line's history when it is resized, inside the line's own memory
+// (capacity at least n, so nothing is allocated). The old line holds oldSize
+// samples, the oldest at `oldest`; afterwards line[0, n) holds them oldest
+// first, each passed through transform (a sample-by-sample function: what the
+// old line's own read with silence returns). Growth keeps all of them, behind
+// zeros; a shrink keeps the newest n.
+template <typename Transform>
+void carryOverHistory (float* line, int n, int oldSize, int oldest, Transform transform)
 {
-    if (oldSize > 0 && oldSize <= n)
+    if (oldSize <= 0)
     {
-        for (int i = 0; i < oldSize; ++i)
-            fresh[n - oldSize + i] = readOldest();
+        zeroFloats (line, n);
+        return;
     }
-    else if (oldSize > n)
+
+    std::rotate (line, line + oldest, line + oldSize);
+    const int kept = oldSize <= n ? oldSize : n;
+    float* from = line + (oldSize - kept);
+    for (int i = 0; i < kept; ++i)
+        from[i] = transform (from[i]);
+
+    if (oldSize <= n)
     {
-        for (int i = 0; i < oldSize - n; ++i)
-            readOldest();
-        for (int i = 0; i < n; ++i)
-            fresh[i] = readOldest();
+        std::memmove (line + (n - oldSize), line, static_cast<std::size_t> (oldSize) * sizeof (float));
+        zeroFloats (line, n - oldSize);
+    }
+    else
+    {
+        std::memmove (line, from, static_cast<std::size_t> (n) * sizeof (float));
     }
 }
+
+// Grows a line's memory to at least `samples`, keeping the first `used` values
+// (a line's state survives a reservation). Returns the new storage, or the old
+// one when it is already large enough; frees what it replaces.
+float* reserveFloats (float* storage, int& capacity, int samples, int used);
 }

@@ -9,16 +9,20 @@ void allpassdelay_f::resize (int n)
     if (n < 1)
         return;
 
-    auto* fresh = new float[static_cast<std::size_t> (n)]();
-    const auto readOldest = [this]
-    { return process (0.0f); };
-    carryOverHistory (fresh, n, size, readOldest);
-
-    delete[] buffer;
-    buffer = fresh;
+    reserve (n);
+    // process (0) sample by sample, as the old line would give its history back.
+    const float g = gain;
+    const auto silentRead = [g] (float z)
+    {
+        const float w = 0.0f + g * z;
+        return flushNonNormal (z - g * w);
+    };
+    carryOverHistory (buffer, n, size, pos, silentRead);
     pos = 0;
     size = n;
 }
+
+void allpassdelay_f::reserve (int n) { buffer = reserveFloats (buffer, capacity, n, size); }
 
 void allpassdelay_f::clear() noexcept
 {
@@ -32,6 +36,7 @@ void allpassdelay_f::release() noexcept
 {
     delete[] buffer;
     buffer = nullptr;
+    capacity = 0;
     size = 0;
     pos = 0;
 }

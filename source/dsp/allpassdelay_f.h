@@ -29,13 +29,17 @@ public:
     }
 
     // Carries the history over as the block's zero-input output (stored value
-    // times 1 - g^2, flushed). n < 1 is ignored.
+    // times 1 - g^2, flushed). n < 1 is ignored; within the reserved capacity
+    // nothing is allocated.
     void resize (int n);
+    // Memory for a line of n samples; the line itself stays as it is.
+    void reserve (int n);
     void clear() noexcept;
     void release() noexcept;
 
     float gain = 0.0f;
     float* buffer = nullptr;
+    int capacity = 0;
     int size = 0;
     int pos = 0;
 };

@@ -9,17 +9,16 @@ void dampedcomb_f::resize (int n)
     if (n < 1)
         return;
 
-    auto* fresh = new float[static_cast<std::size_t> (n)]();
-    const auto readOldest = [this]
-    { return process (0.0f); };
-    carryOverHistory (fresh, n, size, readOldest);
-
+    reserve (n);
+    // What process (0) returns for each stored sample.
+    carryOverHistory (buffer, n, size, pos, [] (float z)
+                      { return flushNonNormal (z); });
     filterState = 0.0f;
     pos = 0;
     size = n;
-    delete[] buffer;
-    buffer = fresh;
 }
+
+void dampedcomb_f::reserve (int n) { buffer = reserveFloats (buffer, capacity, n, size); }
 
 void dampedcomb_f::clear() noexcept
 {
@@ -33,6 +32,7 @@ void dampedcomb_f::release() noexcept
 {
     delete[] buffer;
     buffer = nullptr;
+    capacity = 0;
     size = 0;
     pos = 0;
     filterState = 0.0f;

@@ -46,12 +46,16 @@ public:
         return flushNonNormal (out);
     }
 
-    // Carries the stored samples over (flushed); n < 1 is ignored.
+    // Carries the stored samples over (flushed); n < 1 is ignored. Within the
+    // reserved capacity it allocates nothing.
     void resize (int n);
+    // Memory for a line of n samples; the comb itself stays as it is.
+    void reserve (int n);
     void clear() noexcept;
     void release() noexcept;
 
     float* buffer = nullptr;
+    int capacity = 0;
     float feedback = 0.0f;
     float filterState = 0.0f;
     float damp1 = 0.0f;

@@ -10,6 +10,8 @@
 
 namespace velmora::dsp
 {
+struct tapRow;
+
 // Early-reflection generator: a table of taps read from one line per channel,
 // a short cross-feed between the sides, all-pass diffusion and output damping.
 // The engine owns one and runs it on the audio thread.
@@ -20,6 +22,7 @@ public:
     ~earlyreflections_f() override;
 
     void rebuildForRate() override;
+    void reserveForRate() override;
     void clear() override;
     void process (const float* inL, const float* inR, float* outL, float* outR, int count) override;
 
@@ -49,6 +52,7 @@ public:
     onepole_f highpassR;
     int tapSet = 0;
     int tapCount = 0;
+    int tapCapacity = 0; // length of the four tap arrays
     int crossDelaySamples = 0;
     float crossAllpassHz = 750.0f;
     float crossAllpassBw = 4.0f;
@@ -67,6 +71,8 @@ public:
     static constexpr int tapBlock = 8;
 
 private:
+    // Rows of the built-in set `set`; count receives their number.
+    static const tapRow* builtInRows (int set, int& count) noexcept;
     void loadTaps (const float* delaysS, const float* gains, const float* delayOffsetsS, const float* gainOffsets, int count);
     void resetCrossDelay();
 };

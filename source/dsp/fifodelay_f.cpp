@@ -11,15 +11,19 @@ void fifodelay_f::resize (int n)
     if (n < 1)
         return;
 
-    auto* fresh = new float[static_cast<std::size_t> (n)]();
-    const auto readOldest = [this]
-    { return process (0.0f); };
-    carryOverHistory (fresh, n, size, readOldest);
-
-    delete[] buffer;
+    reserve (n);
+    carryOverHistory (buffer, n, size, pos, [] (float x)
+                      { return x; });
     pos = 0;
-    buffer = fresh;
     size = n;
+}
+
+void fifodelay_f::reserve (int n) { buffer = reserveFloats (buffer, capacity, n, size); }
+
+void fifodelay_f::makePassThrough() noexcept
+{
+    size = 0;
+    pos = 0;
 }
 
 void fifodelay_f::clear() noexcept
@@ -34,6 +38,7 @@ void fifodelay_f::release() noexcept
 {
     delete[] buffer;
     buffer = nullptr;
+    capacity = 0;
     size = 0;
     pos = 0;
 }

@@ -25,12 +25,18 @@ public:
     }
 
     // Keeps the history: growth delays it by the extra length, a shrink keeps
-    // the newest n samples. n < 1 is ignored.
+    // the newest n samples. n < 1 is ignored. Within the reserved capacity it
+    // allocates nothing.
     void resize (int n);
+    // Memory for a line of n samples; the line itself stays as it is.
+    void reserve (int n);
+    // Length 0, passing its input through; keeps the memory for a later resize.
+    void makePassThrough() noexcept;
     void clear() noexcept;
     void release() noexcept;
 
     float* buffer = nullptr;
+    int capacity = 0;
     int size = 0;
     int pos = 0; // next to read, then overwrite
 };

@@ -52,25 +52,60 @@ void latereverb_f::rebuildForRate()
     const float c = getScaledRate() / referenceRate;
     const float d = getWorkingRate() / referenceRate;
 
-    const int excursion = scaledLengthPrime (inputExcursion, d);
-    for (int i = 0; i < numInputAllpasses; ++i)
-    {
-        inputAllpassL[i].resize (scaledLengthPrime (inputLengthsL[i], c), excursion);
-        inputAllpassR[i].resize (scaledLengthPrime (inputLengthsR[i], c), excursion);
-    }
+    fitDiffusers (c, d, false);
 
     for (int k = 0; k < numExtraTaps; ++k)
         extraTaps[k] = scaledLength (extraTapLengths[k], c);
 
-    for (int j = 0; j < numCrossAllpasses; ++j)
-    {
-        crossAllpassL[j].resize (scaledLengthPrime (crossLengthsL[j], c));
-        crossAllpassR[j].resize (scaledLengthPrime (crossLengthsR[j], c));
-    }
-
     setInputDiffusion (inputDiffusion);
     applyCrossDiffusion();
     designLoopAllpasses();
+}
+
+void latereverb_f::reserveForRate()
+{
+    tankreverb_f::reserveForRate();
+    const float c = capacitySizeFactor * getSampleRate() / referenceRate;
+    const float d = getWorkingRate() / referenceRate;
+    fitDiffusers (c, d, true);
+}
+
+// The input all-passes before the cross all-passes, as the rebuild has always
+// sized them.
+void latereverb_f::fitDiffusers (float c, float d, bool reserveOnly)
+{
+    const int excursion = scaledLengthPrime (inputExcursion, d);
+    for (int i = 0; i < numInputAllpasses; ++i)
+    {
+        const int l = scaledLengthPrime (inputLengthsL[i], c);
+        const int r = scaledLengthPrime (inputLengthsR[i], c);
+        if (reserveOnly)
+        {
+            inputAllpassL[i].reserve (l, excursion);
+            inputAllpassR[i].reserve (r, excursion);
+        }
+        else
+        {
+            inputAllpassL[i].resize (l, excursion);
+            inputAllpassR[i].resize (r, excursion);
+        }
+    }
+
+    for (int j = 0; j < numCrossAllpasses; ++j)
+    {
+        const int l = scaledLengthPrime (crossLengthsL[j], c);
+        const int r = scaledLengthPrime (crossLengthsR[j], c);
+        if (reserveOnly)
+        {
+            crossAllpassL[j].reserve (l);
+            crossAllpassR[j].reserve (r);
+        }
+        else
+        {
+            crossAllpassL[j].resize (l);
+            crossAllpassR[j].resize (r);
+        }
+    }
 }
 
 void latereverb_f::clear()

@@ -26,6 +26,7 @@ public:
     ~latereverb_f() override;
 
     void rebuildForRate() override;
+    void reserveForRate() override;
     void clear() override;
     void process (const float* inL, const float* inR, float* outL, float* outR, int count) override;
 
@@ -64,6 +65,8 @@ public:
 
 private:
     void designLoopAllpasses();
+    // As tankreverb_f::fitLines, for the input and cross all-passes.
+    void fitDiffusers (float c, float d, bool reserveOnly);
     void applyCrossDiffusion();
 };
 }

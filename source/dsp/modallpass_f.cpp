@@ -9,16 +9,21 @@ void modallpass_f::resize (int n, int depthIn)
     if (n < 1)
         return;
 
-    const int d = depthIn < 0 ? 0 : (depthIn > n ? n : depthIn);
-    auto* fresh = new float[static_cast<std::size_t> (n + d)]();
-    delete[] buffer;
-    buffer = fresh;
+    const int d = clampDepth (n, depthIn);
+    reserve (n, depthIn);
+    zeroFloats (buffer, n + d);
     size = n + d;
     depth = d;
     depthSamples = static_cast<float> (d);
     readPos = startReadPos();
     writePos = 0;
     interp = 0.0f;
+}
+
+void modallpass_f::reserve (int n, int depthIn)
+{
+    if (n >= 1)
+        buffer = reserveFloats (buffer, capacity, n + clampDepth (n, depthIn), size);
 }
 
 void modallpass_f::clear() noexcept
@@ -36,6 +41,7 @@ void modallpass_f::release() noexcept
 {
     delete[] buffer;
     buffer = nullptr;
+    capacity = 0;
     size = 0;
     readPos = 0;
     writePos = 0;

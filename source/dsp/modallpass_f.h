@@ -44,14 +44,18 @@ public:
         return out;
     }
 
-    // Line of n + depth, depth clamped to [0, n]; no history survives.
+    // Line of n + depth, depth clamped to [0, n]; no history survives. Within
+    // the reserved capacity nothing is allocated.
     void resize (int n, int depthIn);
+    // Memory for resize (n, depthIn); the line itself stays as it is.
+    void reserve (int n, int depthIn);
     void clear() noexcept;
     void release() noexcept;
 
     float gainBase = 0.0f;
     float gain = 0.0f;
     float* buffer = nullptr;
+    int capacity = 0;
     float interp = 0.0f; // previous interpolator output
     float decay = 1.0f;
     float depthSamples = 0.0f;
@@ -61,6 +65,8 @@ public:
     int depth = 0;
 
 private:
+    static int clampDepth (int n, int depthIn) noexcept { return depthIn < 0 ? 0 : (depthIn > n ? n : depthIn); }
+
     float readInterpolated (float mod) noexcept
     {
         const auto p = static_cast<float> (static_cast<double> (depthSamples) * (static_cast<double> (mod) + 1.0));

@@ -39,8 +39,11 @@ public:
         return out;
     }
 
-    // Both lengths must be at least 1; no history survives.
+    // Both lengths must be at least 1; no history survives. Within the
+    // reserved capacity nothing is allocated.
     void resize (int len1, int len2);
+    // Memory for resize (len1, len2); the lines themselves stay as they are.
+    void reserve (int len1, int len2);
     void clear() noexcept;
     void release() noexcept;
 
@@ -50,6 +53,8 @@ public:
     float d2 = 1.0f;
     float* line1 = nullptr;
     float* line2 = nullptr;
+    int capacity1 = 0;
+    int capacity2 = 0;
     int size1 = 0;
     int pos1 = 0;
     int size2 = 0;

@@ -64,8 +64,11 @@ public:
     }
 
     // line1 gets len1 + depth, depth clamped to [0, len1]; every length must be
-    // at least 1. No history survives.
+    // at least 1. No history survives. Within the reserved capacity nothing is
+    // allocated.
     void resize (int len1, int depthIn, int len2, int len3);
+    // Memory for resize (len1, depthIn, len2, len3); the lines stay as they are.
+    void reserve (int len1, int depthIn, int len2, int len3);
     void clear() noexcept;
     void release() noexcept;
 
@@ -75,6 +78,9 @@ public:
     float* line1 = nullptr;
     float* line2 = nullptr;
     float* line3 = nullptr;
+    int capacity1 = 0;
+    int capacity2 = 0;
+    int capacity3 = 0;
     float d1 = 1.0f;
     float d2 = 1.0f;
     float d3 = 1.0f;
@@ -89,6 +95,8 @@ public:
     int depth = 0;
 
 private:
+    static int clampDepth (int len1, int depthIn) noexcept { return depthIn < 0 ? 0 : (depthIn > len1 ? len1 : depthIn); }
+
     // With depth clamped to len1, 2 depth equals the line length: wrap it into the line.
     int startReadPos() const noexcept { return 2 * depth >= size1 ? 2 * depth - size1 : 2 * depth; }
 };

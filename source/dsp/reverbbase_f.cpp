@@ -35,10 +35,25 @@ void reverbbase_f::setSampleRate (float hz)
         return;
 
     sampleRate = hz;
+    reserveForRate();
     rebuildForRate();
 
     if (clearOnRateChange)
         clear();
+}
+
+void reverbbase_f::setCapacityLimits (float maxSizeFactor, float maxPredelayMs)
+{
+    capacitySizeFactor = maxSizeFactor > 0.0f ? maxSizeFactor : 0.0f;
+    capacityPredelayMs = maxPredelayMs > 0.0f ? maxPredelayMs : 0.0f;
+}
+
+// Quantised as setPredelayMs does it.
+void reverbbase_f::reserveForRate()
+{
+    const int n = static_cast<int> (static_cast<double> (capacityPredelayMs * sampleRate) / 1000.0);
+    wetDelayL.reserve (n);
+    wetDelayR.reserve (n);
 }
 
 float reverbbase_f::getSampleRate() const { return sampleRate; }
@@ -83,8 +98,8 @@ void reverbbase_f::setPredelaySamples (int n)
     }
     else
     {
-        wetDelayL.release();
-        wetDelayR.release();
+        wetDelayL.makePassThrough();
+        wetDelayR.makePassThrough();
     }
 
     if (n < 0)
@@ -94,8 +109,8 @@ void reverbbase_f::setPredelaySamples (int n)
     }
     else
     {
-        dryDelayL.release();
-        dryDelayR.release();
+        dryDelayL.makePassThrough();
+        dryDelayR.makePassThrough();
     }
 }
 

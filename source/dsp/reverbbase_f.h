@@ -18,7 +18,15 @@ public:
     reverbbase_f (const reverbbase_f&) = delete;
     reverbbase_f& operator= (const reverbbase_f&) = delete;
 
+    // Reserves the lines' memory for the capacity limits at the new rate, then
+    // rebuilds: size and predelay changes within the limits allocate nothing.
     virtual void setSampleRate (float hz);
+    // The largest size factor and predelay the lines keep memory for from the
+    // next setSampleRate on (0: only what the current settings need).
+    virtual void setCapacityLimits (float maxSizeFactor, float maxPredelayMs);
+    // Grows the lines' memory for the capacity limits at the current rate;
+    // each reverberator adds its own lines.
+    virtual void reserveForRate();
     virtual float getSampleRate() const;
     // Rate used to design filters and to clamp frequencies.
     virtual float getWorkingRate() const;
@@ -68,6 +76,8 @@ public:
     float sampleRate = 48000.0f;
     float sizeFactor = 1.0f;
     float predelayMs = 0.0f;
+    float capacitySizeFactor = 0.0f;
+    float capacityPredelayMs = 0.0f;
     float wetDb = 0.0f;
     float wet = 1.0f;
     float wetSame = 1.0f;

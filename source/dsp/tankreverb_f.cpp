@@ -63,27 +63,7 @@ void tankreverb_f::rebuildForRate()
 
     const float c = getScaledRate() / referenceRate;
     const float d = getWorkingRate() / referenceRate;
-
-    // Excursions of the tank all-passes follow the rate, not the room size.
-    const int excursion = scaledLengthPrime (tankAllpassExcursion, d);
-    tankAllpassL1.resize (scaledLengthPrime (tankAllpassLengths[0], c), excursion);
-    tankAllpassL2.resize (scaledLengthPrime (tankAllpassLengths[1], c), excursion);
-    tankAllpassR1.resize (scaledLengthPrime (tankAllpassLengths[2], c), excursion);
-    tankAllpassR2.resize (scaledLengthPrime (tankAllpassLengths[3], c), excursion);
-
-    nested2L.resize (scaledLengthPrime (1944, c), scaledLengthPrime (612, c));
-    nested2R.resize (scaledLengthPrime (2032, c), scaledLengthPrime (368, c));
-    nested3L.resize (scaledLengthPrime (1212, c), scaledLengthPrime (121, c), scaledLengthPrime (816, c), scaledLengthPrime (1264, c));
-    nested3R.resize (scaledLengthPrime (1452, c), scaledLengthPrime (5, c), scaledLengthPrime (688, c), scaledLengthPrime (1340, c));
-
-    lineL1.resize (scaledLengthPrime (lineLengthsL[0], c));
-    lineL2.resize (scaledLengthPrime (lineLengthsL[1], c));
-    lineL3.resize (scaledLengthPrime (lineLengthsL[2], c));
-    lineL4.resize (scaledLengthPrime (lineLengthsL[3], c));
-    lineR1.resize (scaledLengthPrime (lineLengthsR[0], c));
-    lineR2.resize (scaledLengthPrime (lineLengthsR[1], c));
-    lineR3.resize (scaledLengthPrime (lineLengthsR[2], c));
-    lineR4.resize (scaledLengthPrime (lineLengthsR[3], c));
+    fitLines (c, d, false);
 
     // Taps are never rounded up, so each stays within the line it reads.
     for (int k = 0; k < numOutputTaps; ++k)
@@ -115,6 +95,47 @@ void tankreverb_f::rebuildForRate()
     if (lowBoostBandwidth <= 0.0f)
         lowBoostBandwidth = 1.0f;
     designLowBoostFilters();
+}
+
+// Lengths grow with the size factor, so the largest one reserves for all.
+void tankreverb_f::reserveForRate()
+{
+    reverbbase_f::reserveForRate();
+    const float c = capacitySizeFactor * getSampleRate() / referenceRate;
+    const float d = getWorkingRate() / referenceRate;
+    fitLines (c, d, true);
+}
+
+void tankreverb_f::fitLines (float c, float d, bool reserveOnly)
+{
+    const auto fit = [reserveOnly] (auto& line, auto... lengths)
+    {
+        if (reserveOnly)
+            line.reserve (lengths...);
+        else
+            line.resize (lengths...);
+    };
+
+    // Excursions of the tank all-passes follow the rate, not the room size.
+    const int excursion = scaledLengthPrime (tankAllpassExcursion, d);
+    fit (tankAllpassL1, scaledLengthPrime (tankAllpassLengths[0], c), excursion);
+    fit (tankAllpassL2, scaledLengthPrime (tankAllpassLengths[1], c), excursion);
+    fit (tankAllpassR1, scaledLengthPrime (tankAllpassLengths[2], c), excursion);
+    fit (tankAllpassR2, scaledLengthPrime (tankAllpassLengths[3], c), excursion);
+
+    fit (nested2L, scaledLengthPrime (1944, c), scaledLengthPrime (612, c));
+    fit (nested2R, scaledLengthPrime (2032, c), scaledLengthPrime (368, c));
+    fit (nested3L, scaledLengthPrime (1212, c), scaledLengthPrime (121, c), scaledLengthPrime (816, c), scaledLengthPrime (1264, c));
+    fit (nested3R, scaledLengthPrime (1452, c), scaledLengthPrime (5, c), scaledLengthPrime (688, c), scaledLengthPrime (1340, c));
+
+    fit (lineL1, scaledLengthPrime (lineLengthsL[0], c));
+    fit (lineL2, scaledLengthPrime (lineLengthsL[1], c));
+    fit (lineL3, scaledLengthPrime (lineLengthsL[2], c));
+    fit (lineL4, scaledLengthPrime (lineLengthsL[3], c));
+    fit (lineR1, scaledLengthPrime (lineLengthsR[0], c));
+    fit (lineR2, scaledLengthPrime (lineLengthsR[1], c));
+    fit (lineR3, scaledLengthPrime (lineLengthsR[2], c));
+    fit (lineR4, scaledLengthPrime (lineLengthsR[3], c));
 }
 
 void tankreverb_f::clear()

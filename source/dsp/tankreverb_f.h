@@ -28,6 +28,7 @@ public:
     ~tankreverb_f() override;
 
     void rebuildForRate() override;
+    void reserveForRate() override;
     void clear() override;
     void process (const float* inL, const float* inR, float* outL, float* outR, int count) override;
 
@@ -187,6 +188,9 @@ protected:
     void designOutputFilters();
     void designLowBoostFilters();
     void applyDiffusionCoefficients();
+    // Lines for scale c (rate times size factor over the reference rate) and
+    // rate scale d: resized, or only their memory reserved.
+    void fitLines (float c, float d, bool reserveOnly);
 
     // Comb modulation, combs, output low-passes, predelays and the width mix:
     // the output stage both processes share. dryL/dryR are the inputs as the

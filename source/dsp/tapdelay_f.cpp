@@ -2,7 +2,9 @@
 
 #include "Utilities.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace velmora::dsp
 {
@@ -28,27 +30,25 @@ void tapdelay_f::resize (int n)
     if (n < 1)
         return;
 
-    auto* fresh = new float[static_cast<std::size_t> (n)]();
+    reserve (n);
     const int c = size;
     if (c > 0)
     {
-        const int kept = c <= n ? c : n;
-        const int offset = c <= n ? n - c : 0;
-        for (int age = 0; age < kept; ++age)
+        // Newest first from index 0, then the ages move up by the growth.
+        std::rotate (buffer, buffer + index, buffer + c);
+        if (c < n)
         {
-            int q = index + age;
-            if (q >= c)
-                q -= c;
-            fresh[offset + age] = buffer[q];
+            std::memmove (buffer + (n - c), buffer, static_cast<std::size_t> (c) * sizeof (float));
+            zeroFloats (buffer, n - c);
         }
-    }
-
-    if (buffer != nullptr && c != 0)
-    {
-        delete[] buffer;
         index = 0;
     }
-    buffer = fresh;
+    else
+    {
+        zeroFloats (buffer, n); // a line never sized keeps its index
+    }
     size = n;
 }
+
+void tapdelay_f::reserve (int n) { buffer = reserveFloats (buffer, capacity, n, size); }
 }

@@ -48,10 +48,14 @@ public:
     }
 
     // Keeps history: on growth every sample ages by the extra length, on a
-    // shrink the newest n keep their ages. n < 1 is ignored.
+    // shrink the newest n keep their ages. n < 1 is ignored; within the
+    // reserved capacity nothing is allocated.
     void resize (int n);
+    // Memory for a line of n samples; the line itself stays as it is.
+    void reserve (int n);
 
     float* buffer = nullptr;
+    int capacity = 0;
     float sampleRate = 48000.0f;
     int size = 0;
     int index = 0; // position of the newest sample

@@ -617,6 +617,27 @@ TEST (EarlyReflections, ProcessAllocatesNothing)
     EXPECT_EQ (velmora::test::allocationCount(), before);
 }
 
+// Room-size changes up to the capacity limit re-length the lines and reload
+// the taps without allocating; a larger factor grows the lines.
+TEST (EarlyReflections, SizeChangesWithinTheCapacityAllocateNothing)
+{
+    earlyreflections_f er;
+    configureWetOnly (er);
+    er.setCapacityLimits (3.6f, 0.0f);
+    er.setSampleRate (192000.0f);
+    StereoRun run (256);
+    run.inL.assign (run.inL.size(), 0.25f);
+    const auto before = velmora::test::allocationCount();
+    for (float factor : { 3.6f, 0.4f, 1.7f, 3.6f })
+    {
+        er.setSizeFactor (factor);
+        run.run (er, 64);
+    }
+    EXPECT_EQ (velmora::test::allocationCount(), before);
+    er.setSizeFactor (4.0f);
+    EXPECT_GT (velmora::test::allocationCount(), before);
+}
+
 TEST (EarlyReflections, ProcessWithoutSamplesWritesNothing)
 {
     earlyreflections_f er;

@@ -1,6 +1,7 @@
 // Every fixed-line block keeps its history over a resize in the same way: on
 // growth the stored samples come out later by the growth, on a shrink the
 // newest survive. The modulated and nested blocks restart from silence.
+#include "CountingNew.h"
 #include "dsp/allpassdelay_f.h"
 #include "dsp/dampedcomb_f.h"
 #include "dsp/fifodelay_f.h"
@@ -55,24 +56,37 @@ std::vector<float> expectedAfterResize (const Row& row)
     return out;
 }
 
+// With `reserved`, memory for more than both lengths is reserved halfway
+// through the writes: the reservation keeps the line as it is, and the resize
+// then re-lengths it in place, allocating nothing.
 template <typename Block, typename Process>
 void checkCarryOver (const char* blockName, float feedback, Process process)
 {
-    for (const auto& row : rows)
+    for (const bool reserved : { false, true })
     {
-        Block block;
-        if constexpr (std::is_same_v<Block, dampedcomb_f>)
-            block.setFeedback (feedback);
-        block.resize (row.from);
-        for (int n = 1; n <= row.written; ++n)
-            process (block, static_cast<float> (n));
-        block.resize (row.to);
+        for (const auto& row : rows)
+        {
+            Block block;
+            if constexpr (std::is_same_v<Block, dampedcomb_f>)
+                block.setFeedback (feedback);
+            block.resize (row.from);
+            for (int n = 1; n <= row.written; ++n)
+            {
+                if (reserved && n == row.written / 2 + 1)
+                    block.reserve (row.from + row.to + 3);
+                process (block, static_cast<float> (n));
+            }
+            const auto before = velmora::test::allocationCount();
+            block.resize (row.to);
+            if (reserved)
+                EXPECT_EQ (velmora::test::allocationCount(), before) << blockName << ": " << row.name;
 
-        const auto expected = expectedAfterResize (row);
-        std::vector<float> out;
-        for (size_t i = 0; i < expected.size(); ++i)
-            out.push_back (process (block, 0.0f));
-        EXPECT_EQ (out, expected) << blockName << ": " << row.name;
+            const auto expected = expectedAfterResize (row);
+            std::vector<float> out;
+            for (size_t i = 0; i < expected.size(); ++i)
+                out.push_back (process (block, 0.0f));
+            EXPECT_EQ (out, expected) << blockName << ": " << row.name << (reserved ? ", reserved" : "");
+        }
     }
 }
 }
@@ -146,4 +160,43 @@ TEST (ResizeCarryOver, ModulatedAndNestedBlocksRestartSilent)
     EXPECT_TRUE (silentAfter ([&] (float x)
                               { return n3.process (x, 0.4f); },
                               200));
+}
+
+// A modulated or nested block re-lengthed inside its reservation restarts as
+// silent as a fresh one, even where the old, longer line left samples behind.
+TEST (ResizeCarryOver, ReservedBlocksRestartSilentWithoutAllocating)
+{
+    modallpass_f mod;
+    mod.setGain (0.5f);
+    mod.reserve (60, 8);
+    nestedallpass2_f n2;
+    n2.setG1 (0.5f);
+    n2.setG2 (0.5f);
+    n2.reserve (20, 20);
+    nestedallpass3_f n3;
+    n3.setG1 (0.5f);
+    n3.setG3 (0.5f);
+    n3.reserve (20, 5, 20, 20);
+
+    mod.resize (50, 8);
+    n2.resize (17, 19);
+    n3.resize (17, 4, 19, 13);
+    for (int n = 0; n < 100; ++n)
+    {
+        mod.process (1.0f, 0.1f);
+        n2.process (1.0f);
+        n3.process (1.0f, 0.4f);
+    }
+
+    const auto before = velmora::test::allocationCount();
+    mod.resize (30, 5);
+    n2.resize (5, 3);
+    n3.resize (11, 3, 2, 6);
+    EXPECT_EQ (velmora::test::allocationCount(), before);
+    for (int n = 0; n < 200; ++n)
+    {
+        ASSERT_EQ (mod.process (0.0f, 0.1f), 0.0f) << n;
+        ASSERT_EQ (n2.process (0.0f), 0.0f) << n;
+        ASSERT_EQ (n3.process (0.0f, 0.4f), 0.0f) << n;
+    }
 }
