@@ -133,6 +133,8 @@ void latereverb_f::process (const float* inL, const float* inR, float* outL, flo
         return;
     }
 
+    noise.prepare (count);
+
     for (int i = 0; i < count; ++i)
     {
         const float xL = inL[i];
