@@ -52,14 +52,67 @@ float* reserveFloats (float* storage, int& capacity, int samples, int used)
     return fresh;
 }
 
+void zeroStaleReads (float* line, int size, int written, int low, int high, int count) noexcept
+{
+    if (written < 0 || count <= 0)
+        return;
+
+    const auto zeroStale = [line, size, written] (int from, int to)
+    {
+        from = from > written ? from : written;
+        to = to < size ? to : size;
+        if (from < to)
+            zeroFloats (line + from, to - from);
+    };
+    const int from = written + low;
+    const int to = written + high + count; // exclusive
+    if (from < 0)
+        zeroStale (from + size, (to < 0 ? to : 0) + size);
+    zeroStale (from > 0 ? from : 0, to);
+    if (to > size)
+        zeroStale ((from > size ? from : size) - size, to - size);
+}
+
 namespace
 {
+    // The odd primes below 1024, for the divisor test below.
+    struct oddPrimes
+    {
+        int values[171] = {};
+        int count = 0;
+
+        constexpr oddPrimes()
+        {
+            for (int n = 3; n < 1024; n += 2)
+            {
+                bool prime = true;
+                for (int d = 3; d * d <= n; d += 2)
+                    if (n % d == 0)
+                        prime = false;
+                if (prime)
+                    values[count++] = n;
+            }
+        }
+    };
+    constexpr oddPrimes smallPrimes;
+    static_assert (smallPrimes.count == 171);
+
     // Odd divisors 3 <= d < trunc(sqrt(n)) + 1. For negative n the square root is
-    // NaN and the compare fails at once, so the range is empty.
+    // NaN and the compare fails at once, so the range is empty. An odd divisor
+    // exists exactly when an odd prime one does, so below 1024 only the primes
+    // are tried; beyond, every odd number.
     bool hasOddDivisor (int n) noexcept
     {
         const double limit = std::trunc (std::sqrt (static_cast<double> (n))) + 1.0;
-        for (int d = 3; static_cast<double> (d) < limit; d += 2)
+        for (int k = 0; k < smallPrimes.count; ++k)
+        {
+            const int d = smallPrimes.values[k];
+            if (! (static_cast<double> (d) < limit))
+                return false;
+            if (n % d == 0)
+                return true;
+        }
+        for (int d = 1025; static_cast<double> (d) < limit; d += 2)
             if (n % d == 0)
                 return true;
         return false;

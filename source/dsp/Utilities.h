@@ -1,6 +1,6 @@
 #pragma once
 
-#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -16,6 +16,14 @@ inline float flushNonNormal (float x) noexcept
 {
     const int kind = std::fpclassify (x);
     return (kind == FP_NORMAL || kind == FP_ZERO) ? x : 0.0f;
+}
+
+// flushNonNormal as compares, so that loops over many samples vectorise: the
+// same result for every input (NaN fails both compares).
+inline float flushNonNormalCompared (float x) noexcept
+{
+    const float a = std::fabs (x);
+    return (a >= FLT_MIN && a <= FLT_MAX) || x == 0.0f ? x : 0.0f;
 }
 
 // 32-byte aligned storage for vectorised loops; null when the heap refuses.
@@ -35,35 +43,88 @@ float linearToDb (float gain) noexcept;
 float dbToLinear (float db) noexcept;
 
 // Moves a line's history when it is resized, inside the line's own memory
-// (capacity at least n, so nothing is allocated). The old line holds oldSize
-// samples, the oldest at `oldest`; afterwards line[0, n) holds them oldest
-// first, each passed through transform (a sample-by-sample function: what the
-// old line's own read with silence returns). Growth keeps all of them, behind
-// zeros; a shrink keeps the newest n.
+// (capacity at least n, so nothing is allocated), moving as little as it can.
+// The old line holds oldSize samples, the oldest at `oldest`; afterwards the
+// line of n samples, read from the returned position on, gives what a fresh
+// line would: growth keeps every sample, behind n - oldSize zeros; a shrink
+// keeps the newest n. Each kept sample passes through transform (a
+// sample-by-sample function: what the old line's own read with silence
+// returns). Positions only matter relative to the read position, so the
+// layout need not start at 0.
 template <typename Transform>
-void carryOverHistory (float* line, int n, int oldSize, int oldest, Transform transform)
+int carryOverHistory (float* line, int n, int oldSize, int oldest, Transform transform)
 {
     if (oldSize <= 0)
     {
         zeroFloats (line, n);
-        return;
+        return 0;
     }
 
-    std::rotate (line, line + oldest, line + oldSize);
     const int kept = oldSize <= n ? oldSize : n;
-    float* from = line + (oldSize - kept);
-    for (int i = 0; i < kept; ++i)
-        from[i] = transform (from[i]);
-
-    if (oldSize <= n)
+    // The kept samples are the newest: the `kept` positions before `oldest`,
+    // wrapping; two contiguous runs.
+    const int first = oldest - kept;
+    const auto transformRun = [line, transform] (int from, int to)
     {
-        std::memmove (line + (n - oldSize), line, static_cast<std::size_t> (oldSize) * sizeof (float));
-        zeroFloats (line, n - oldSize);
+        for (int p = from; p < to; ++p)
+            line[p] = transform (line[p]);
+    };
+    if (first < 0)
+    {
+        transformRun (first + oldSize, oldSize);
+        transformRun (0, oldest);
     }
     else
     {
-        std::memmove (line, from, static_cast<std::size_t> (n) * sizeof (float));
+        transformRun (first, oldest);
     }
+
+    const auto move = [line] (int to, int from, int count)
+    {
+        if (count > 0 && to != from)
+            std::memmove (line + to, line + from, static_cast<std::size_t> (count) * sizeof (float));
+    };
+
+    if (oldSize <= n)
+    {
+        // Zeros between the newest (before `oldest`) and the oldest: the
+        // older part moves up by the growth.
+        const int growth = n - oldSize;
+        move (oldest + growth, oldest, oldSize - oldest);
+        zeroFloats (line + oldest, growth);
+        return oldest;
+    }
+
+    if (oldest >= 2 * n)
+    {
+        move (0, oldest - n, n);
+        return 0;
+    }
+    if (oldest >= n)
+    {
+        // [oldest - n, oldest) wraps onto [0, n) by one subtraction.
+        move (0, n, oldest - n);
+        return oldest - n;
+    }
+    // The newest `oldest` stay at the front; the older rest follows them.
+    move (oldest, oldSize - (n - oldest), n - oldest);
+    return oldest;
+}
+
+// A line restarted from silence at position 0 holds, after `written` writes,
+// new samples at [0, written) and stale ones at [written, size). Before a run
+// of count samples, zeroes every stale position a read at offset low..high
+// from the write position (negative: behind it, wrapping) reaches in the run;
+// all other reads see written samples. Offsets lie in [-size, size].
+void zeroStaleReads (float* line, int size, int written, int low, int high, int count) noexcept;
+
+// Counts a run of count samples into a lazy restart's `written`; -1 once every
+// position of lines up to `longest` has been written.
+inline void advanceWritten (int& written, int longest, int count) noexcept
+{
+    if (written < 0)
+        return;
+    written = count >= longest - written ? -1 : written + count;
 }
 
 // Grows a line's memory to at least `samples`, keeping the first `used` values

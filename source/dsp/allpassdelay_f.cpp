@@ -15,10 +15,9 @@ void allpassdelay_f::resize (int n)
     const auto silentRead = [g] (float z)
     {
         const float w = 0.0f + g * z;
-        return flushNonNormal (z - g * w);
+        return flushNonNormalCompared (z - g * w);
     };
-    carryOverHistory (buffer, n, size, pos, silentRead);
-    pos = 0;
+    pos = carryOverHistory (buffer, n, size, pos, silentRead);
     size = n;
 }
 

@@ -51,6 +51,11 @@ public:
     void resize (int n);
     // Memory for a line of n samples; the comb itself stays as it is.
     void reserve (int n);
+    // As resize; at the same length the stored samples are flushed only as
+    // the reads reach them: prepareReads must then run before every process run.
+    void resizeLazily (int n);
+    // Before a run of count samples after resizeLazily.
+    void prepareReads (int count) noexcept;
     void clear() noexcept;
     void release() noexcept;
 
@@ -62,5 +67,6 @@ public:
     float damp2 = 1.0f;
     int size = 0;
     int pos = 0;
+    int unflushed = 0; // samples from pos on still to be flushed
 };
 }

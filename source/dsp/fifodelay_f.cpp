@@ -12,9 +12,10 @@ void fifodelay_f::resize (int n)
         return;
 
     reserve (n);
-    carryOverHistory (buffer, n, size, pos, [] (float x)
-                      { return x; });
-    pos = 0;
+    // The same length keeps every sample where it is.
+    if (n != size)
+        pos = carryOverHistory (buffer, n, size, pos, [] (float x)
+                                { return x; });
     size = n;
 }
 

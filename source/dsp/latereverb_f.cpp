@@ -86,8 +86,9 @@ void latereverb_f::fitDiffusers (float c, float d, bool reserveOnly)
         }
         else
         {
-            inputAllpassL[i].resize (l, excursion);
-            inputAllpassR[i].resize (r, excursion);
+            // Zeroed as the reads reach them (prepareLateReads).
+            inputAllpassL[i].resizeLazily (l, excursion);
+            inputAllpassR[i].resizeLazily (r, excursion);
         }
     }
 
@@ -133,7 +134,7 @@ void latereverb_f::process (const float* inL, const float* inR, float* outL, flo
         return;
     }
 
-    noise.prepare (count);
+    prepareLateReads (count);
 
     for (int i = 0; i < count; ++i)
     {
@@ -238,6 +239,23 @@ void latereverb_f::process (const float* inL, const float* inR, float* outL, flo
 
         finishSample (tapL, tapR, xL, xR, outL + i, outR + i);
     }
+}
+
+// Every nested-line tap the output sums below read, by line.
+void latereverb_f::prepareLateReads (int count) noexcept
+{
+    noise.prepare (count);
+    for (auto& a : inputAllpassL)
+        a.prepareReads (count);
+    for (auto& a : inputAllpassR)
+        a.prepareReads (count);
+    prepareTankAllpasses (count);
+
+    const int* e = extraTaps;
+    nested2L.prepareReads (count, { e[4] }, { e[6], e[9] });
+    nested2R.prepareReads (count, { e[5] }, { e[7], e[8] });
+    nested3L.prepareReads (count, { e[10] }, { e[12], e[19] }, { e[14] });
+    nested3R.prepareReads (count, { e[11] }, { e[13], e[18] }, { e[15] });
 }
 
 void latereverb_f::setInputDiffusion (float coefficient)

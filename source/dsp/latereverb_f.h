@@ -67,6 +67,9 @@ private:
     void designLoopAllpasses();
     // As tankreverb_f::fitLines, for the input and cross all-passes.
     void fitDiffusers (float c, float d, bool reserveOnly);
+    // tankreverb_f::prepareReads for this network: the input all-passes, the
+    // nested-line taps of the output sums, and the next noise table.
+    void prepareLateReads (int count) noexcept;
     void applyCrossDiffusion();
 };
 }

@@ -9,9 +9,19 @@ void modallpass_f::resize (int n, int depthIn)
     if (n < 1)
         return;
 
+    resizeLazily (n, depthIn);
+    zeroFloats (buffer, size);
+    written = -1;
+}
+
+void modallpass_f::resizeLazily (int n, int depthIn)
+{
+    if (n < 1)
+        return;
+
     const int d = clampDepth (n, depthIn);
     reserve (n, depthIn);
-    zeroFloats (buffer, n + d);
+    written = 0;
     size = n + d;
     depth = d;
     depthSamples = static_cast<float> (d);
@@ -31,6 +41,7 @@ void modallpass_f::clear() noexcept
     if (buffer == nullptr)
         return;
     zeroFloats (buffer, size);
+    written = -1;
     writePos = 0;
     interp = 0.0f;
     readPos = startReadPos();
@@ -42,6 +53,7 @@ void modallpass_f::release() noexcept
     delete[] buffer;
     buffer = nullptr;
     capacity = 0;
+    written = -1;
     size = 0;
     readPos = 0;
     writePos = 0;

@@ -47,6 +47,15 @@ public:
     // Line of n + depth, depth clamped to [0, n]; no history survives. Within
     // the reserved capacity nothing is allocated.
     void resize (int n, int depthIn);
+    // As resize, but the stale samples are zeroed only as the reads reach
+    // them: prepareReads must run before every process run.
+    void resizeLazily (int n, int depthIn);
+    // Before a run of count samples after resizeLazily.
+    void prepareReads (int count) noexcept
+    {
+        zeroStaleReads (buffer, size, written, -1, 2 * depth, count);
+        advanceWritten (written, size, count);
+    }
     // Memory for resize (n, depthIn); the line itself stays as it is.
     void reserve (int n, int depthIn);
     void clear() noexcept;
@@ -63,6 +72,7 @@ public:
     int readPos = 0; // 2 depth ahead of writePos
     int writePos = 0;
     int depth = 0;
+    int written = -1; // samples since resizeLazily; -1: nothing stale
 
 private:
     static int clampDepth (int n, int depthIn) noexcept { return depthIn < 0 ? 0 : (depthIn > n ? n : depthIn); }

@@ -9,9 +9,19 @@ void nestedallpass2_f::resize (int len1, int len2)
     if (len1 < 1 || len2 < 1)
         return;
 
-    reserve (len1, len2);
+    resizeLazily (len1, len2);
     zeroFloats (line1, len1);
     zeroFloats (line2, len2);
+    written = -1;
+}
+
+void nestedallpass2_f::resizeLazily (int len1, int len2)
+{
+    if (len1 < 1 || len2 < 1)
+        return;
+
+    reserve (len1, len2);
+    written = 0;
     size1 = len1;
     size2 = len2;
     pos1 = 0;
@@ -32,6 +42,7 @@ void nestedallpass2_f::clear() noexcept
         return;
     zeroFloats (line1, size1); // positions stay
     zeroFloats (line2, size2);
+    written = -1;
 }
 
 void nestedallpass2_f::release() noexcept
@@ -41,6 +52,7 @@ void nestedallpass2_f::release() noexcept
     line1 = nullptr;
     line2 = nullptr;
     capacity1 = capacity2 = 0;
+    written = -1;
     size1 = pos1 = 0;
     size2 = pos2 = 0;
 }

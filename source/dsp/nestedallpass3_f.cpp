@@ -9,11 +9,21 @@ void nestedallpass3_f::resize (int len1, int depthIn, int len2, int len3)
     if (len1 < 1 || len2 < 1 || len3 < 1)
         return;
 
+    resizeLazily (len1, depthIn, len2, len3);
+    zeroFloats (line1, size1);
+    zeroFloats (line2, size2);
+    zeroFloats (line3, size3);
+    written = -1;
+}
+
+void nestedallpass3_f::resizeLazily (int len1, int depthIn, int len2, int len3)
+{
+    if (len1 < 1 || len2 < 1 || len3 < 1)
+        return;
+
     reserve (len1, depthIn, len2, len3);
     const int d = clampDepth (len1, depthIn);
-    zeroFloats (line1, len1 + d);
-    zeroFloats (line2, len2);
-    zeroFloats (line3, len3);
+    written = 0;
     writePos1 = 0;
     pos2 = 0;
     pos3 = 0;
@@ -41,6 +51,7 @@ void nestedallpass3_f::clear() noexcept
     zeroFloats (line1, size1);
     zeroFloats (line2, size2);
     zeroFloats (line3, size3);
+    written = -1;
     writePos1 = 0;
     readPos1 = startReadPos(); // pos2, pos3 stay
 }
@@ -52,6 +63,7 @@ void nestedallpass3_f::release() noexcept
     delete[] line3;
     line1 = line2 = line3 = nullptr;
     capacity1 = capacity2 = capacity3 = 0;
+    written = -1;
     size1 = readPos1 = writePos1 = 0;
     size2 = pos2 = 0;
     size3 = pos3 = 0;

@@ -115,18 +115,27 @@ void tankreverb_f::fitLines (float c, float d, bool reserveOnly)
         else
             line.resize (lengths...);
     };
+    // The lines that restart from silence are zeroed as the reads reach them
+    // (prepareReads), not all at once.
+    const auto fitSilent = [reserveOnly] (auto& line, auto... lengths)
+    {
+        if (reserveOnly)
+            line.reserve (lengths...);
+        else
+            line.resizeLazily (lengths...);
+    };
 
     // Excursions of the tank all-passes follow the rate, not the room size.
     const int excursion = scaledLengthPrime (tankAllpassExcursion, d);
-    fit (tankAllpassL1, scaledLengthPrime (tankAllpassLengths[0], c), excursion);
-    fit (tankAllpassL2, scaledLengthPrime (tankAllpassLengths[1], c), excursion);
-    fit (tankAllpassR1, scaledLengthPrime (tankAllpassLengths[2], c), excursion);
-    fit (tankAllpassR2, scaledLengthPrime (tankAllpassLengths[3], c), excursion);
+    fitSilent (tankAllpassL1, scaledLengthPrime (tankAllpassLengths[0], c), excursion);
+    fitSilent (tankAllpassL2, scaledLengthPrime (tankAllpassLengths[1], c), excursion);
+    fitSilent (tankAllpassR1, scaledLengthPrime (tankAllpassLengths[2], c), excursion);
+    fitSilent (tankAllpassR2, scaledLengthPrime (tankAllpassLengths[3], c), excursion);
 
-    fit (nested2L, scaledLengthPrime (1944, c), scaledLengthPrime (612, c));
-    fit (nested2R, scaledLengthPrime (2032, c), scaledLengthPrime (368, c));
-    fit (nested3L, scaledLengthPrime (1212, c), scaledLengthPrime (121, c), scaledLengthPrime (816, c), scaledLengthPrime (1264, c));
-    fit (nested3R, scaledLengthPrime (1452, c), scaledLengthPrime (5, c), scaledLengthPrime (688, c), scaledLengthPrime (1340, c));
+    fitSilent (nested2L, scaledLengthPrime (1944, c), scaledLengthPrime (612, c));
+    fitSilent (nested2R, scaledLengthPrime (2032, c), scaledLengthPrime (368, c));
+    fitSilent (nested3L, scaledLengthPrime (1212, c), scaledLengthPrime (121, c), scaledLengthPrime (816, c), scaledLengthPrime (1264, c));
+    fitSilent (nested3R, scaledLengthPrime (1452, c), scaledLengthPrime (5, c), scaledLengthPrime (688, c), scaledLengthPrime (1340, c));
 
     fit (lineL1, scaledLengthPrime (lineLengthsL[0], c));
     fit (lineL2, scaledLengthPrime (lineLengthsL[1], c));
@@ -179,8 +188,29 @@ void tankreverb_f::clear()
     combR.clear();
 }
 
+void tankreverb_f::prepareReads (int count) noexcept
+{
+    prepareTankAllpasses (count);
+    nested2L.prepareReads (count, {}, {});
+    nested2R.prepareReads (count, {}, {});
+    nested3L.prepareReads (count, {}, {}, {});
+    nested3R.prepareReads (count, {}, {}, {});
+}
+
+void tankreverb_f::prepareTankAllpasses (int count) noexcept
+{
+    combL.prepareReads (count);
+    combR.prepareReads (count);
+    tankAllpassL1.prepareReads (count);
+    tankAllpassL2.prepareReads (count);
+    tankAllpassR1.prepareReads (count);
+    tankAllpassR2.prepareReads (count);
+}
+
 void tankreverb_f::process (const float* inL, const float* inR, float* outL, float* outR, int count)
 {
+    prepareReads (count);
+
     for (int i = 0; i < count; ++i)
     {
         // The flushed inputs feed the dry path too.
@@ -452,8 +482,8 @@ void tankreverb_f::setCombModDelay (float ms)
 {
     combModDelay = ms < 0.0f ? 0.0f : ms;
     const int n = scaledLengthPrime (combModDelay, getWorkingRate() * 0.001f);
-    combL.resize (n);
-    combR.resize (n);
+    combL.resizeLazily (n);
+    combR.resizeLazily (n);
 }
 
 void tankreverb_f::setCombModSmoothing (float hz)

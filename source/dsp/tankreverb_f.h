@@ -79,7 +79,7 @@ public:
     float getModulationDepth() const noexcept { return modulationDepth; }
     void setCombModRate (float hz);
     float getCombModRate() const noexcept { return combModRate; }
-    // Reallocates the two combs.
+    // Re-lengths the two combs; allocates beyond their capacity.
     void setCombModDelay (float ms);
     float getCombModDelay() const noexcept { return combModDelay; }
     void setCombModSmoothing (float hz);
@@ -191,6 +191,12 @@ protected:
     // Lines for scale c (rate times size factor over the reference rate) and
     // rate scale d: resized, or only their memory reserved.
     void fitLines (float c, float d, bool reserveOnly);
+    // Before every run of count samples: the lines a rebuild restarted from
+    // silence zero what the run will read of their old contents. The plain
+    // tank reads no nested-line taps; the late reverberator adds its own.
+    void prepareReads (int count) noexcept;
+    // The parts both networks share: tank all-passes and output combs.
+    void prepareTankAllpasses (int count) noexcept;
 
     // Comb modulation, combs, output low-passes, predelays and the width mix:
     // the output stage both processes share. dryL/dryR are the inputs as the
