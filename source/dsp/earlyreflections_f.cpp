@@ -222,10 +222,10 @@ void earlyreflections_f::loadTaps (const float* delaysS,
             longestR = tapDelayR[k];
     }
 
-    lineL.resize (static_cast<int> (longestL) + lineMargin);
-    lineR.resize (static_cast<int> (longestR) + lineMargin);
-
-    clear();
+    // Silent from here on; the lines are zeroed as the taps reach them.
+    lineL.resizeSilentLazily (static_cast<int> (longestL) + lineMargin);
+    lineR.resizeSilentLazily (static_cast<int> (longestR) + lineMargin);
+    clearAllButTapLines();
 }
 
 // Every rate or size change reloads the taps and therefore silences the
@@ -312,9 +312,14 @@ void earlyreflections_f::setCrossDelayMs (float delayMs)
 // The one-pole output filters keep their states.
 void earlyreflections_f::clear()
 {
-    reverbbase_f::clear();
+    clearAllButTapLines();
     lineL.clear();
     lineR.clear();
+}
+
+void earlyreflections_f::clearAllButTapLines()
+{
+    reverbbase_f::clear();
     crossDelayLR.clear();
     crossDelayRL.clear();
     crossAllpassRL.clear();
@@ -327,6 +332,9 @@ void earlyreflections_f::process (const float* inL, const float* inR, float* out
 {
     if (count <= 0)
         return;
+
+    lineL.prepareReads (count, tapDelayL.get(), tapCount);
+    lineR.prepareReads (count, tapDelayR.get(), tapCount);
 
     const float dryGain = dry;
     const float same = wetSame;

@@ -73,6 +73,7 @@ public:
 private:
     // Rows of the built-in set `set`; count receives their number.
     static const tapRow* builtInRows (int set, int& count) noexcept;
+    void clearAllButTapLines();
     void loadTaps (const float* delaysS, const float* gains, const float* delayOffsetsS, const float* gainOffsets, int count);
     void resetCrossDelay();
 };

@@ -14,6 +14,7 @@ void tapdelay_f::clear()
 {
     if (buffer != nullptr && size != 0)
         zeroFloats (buffer, size); // index stays: writing resumes below the last write
+    written = -1;
 }
 
 int tapdelay_f::msToSamples (float ms) const
@@ -48,7 +49,51 @@ void tapdelay_f::resize (int n)
         zeroFloats (buffer, n); // a line never sized keeps its index
     }
     size = n;
+    written = -1;
 }
 
 void tapdelay_f::reserve (int n) { buffer = reserveFloats (buffer, capacity, n, size); }
+
+void tapdelay_f::resizeSilentLazily (int n)
+{
+    if (n < 1)
+        return;
+
+    reserve (n);
+    if (size != 0)
+        index = 0; // as resize sets it
+    size = n;
+    restartIndex = index;
+    written = 0;
+}
+
+// The w writes since the restart sit just below restartIndex, so a read of age
+// a >= w lands at restartIndex + (a - w), on a sample not written since. Over
+// the run those offsets lie in [delay - written - count, delay - written).
+void tapdelay_f::prepareReads (int count, const float* delays, int tapCount) noexcept
+{
+    if (written < 0 || count <= 0)
+        return;
+
+    const int stale = size - written;
+    for (int k = 0; k < tapCount; ++k)
+    {
+        const int delay = static_cast<int> (delays[k]);
+        int from = delay - written - count;
+        int to = delay - written;
+        from = from > 0 ? from : 0;
+        to = to < stale ? to : stale;
+        if (from >= to)
+            continue;
+        // From restartIndex on, wrapping once.
+        int p = restartIndex + from;
+        if (p >= size)
+            p -= size;
+        const int run = to - from;
+        const int first = run < size - p ? run : size - p;
+        zeroFloats (buffer + p, first);
+        zeroFloats (buffer, run - first);
+    }
+    written = count >= stale ? -1 : written + count;
+}
 }

@@ -78,11 +78,15 @@ bool allZero (const float* data, int count)
     return true;
 }
 
+// A tap line restarted lazily holds no sample written since the restart; its
+// old memory is zeroed before any tap reads it.
+bool tapLineSilent (const velmora::dsp::tapdelay_f& line) { return line.written == 0 || allZero (line.buffer, line.size); }
+
 // Every line, cross delay and all-pass state of the generator is silent.
 void expectMemorySilent (const earlyreflections_f& er)
 {
-    EXPECT_TRUE (allZero (er.lineL.buffer, er.lineL.size));
-    EXPECT_TRUE (allZero (er.lineR.buffer, er.lineR.size));
+    EXPECT_TRUE (tapLineSilent (er.lineL));
+    EXPECT_TRUE (tapLineSilent (er.lineR));
     EXPECT_TRUE (allZero (er.crossDelayLR.buffer, er.crossDelayLR.size));
     EXPECT_TRUE (allZero (er.crossDelayRL.buffer, er.crossDelayRL.size));
     for (const biquadfilter_f* b : { &er.crossAllpassRL, &er.outAllpassL, &er.crossAllpassLR, &er.outAllpassR })
