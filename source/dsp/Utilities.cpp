@@ -75,27 +75,40 @@ void zeroStaleReads (float* line, int size, int written, int low, int high, int 
 
 namespace
 {
-    // The odd primes below 1024, for the divisor test below.
+    // The odd primes below 1024 for the divisor test below, each with its
+    // inverse modulo 2^32 and the largest quotient: a non-negative n is a
+    // multiple of d exactly when n * inverse (mod 2^32) is at most that
+    // quotient, a multiplication instead of a division.
     struct oddPrimes
     {
-        int values[171] = {};
+        std::uint32_t values[171] = {};
+        std::uint32_t inverses[171] = {};
+        std::uint32_t quotients[171] = {};
         int count = 0;
 
         constexpr oddPrimes()
         {
-            for (int n = 3; n < 1024; n += 2)
+            for (std::uint32_t n = 3; n < 1024; n += 2)
             {
                 bool prime = true;
-                for (int d = 3; d * d <= n; d += 2)
+                for (std::uint32_t d = 3; d * d <= n; d += 2)
                     if (n % d == 0)
                         prime = false;
-                if (prime)
-                    values[count++] = n;
+                if (! prime)
+                    continue;
+                std::uint32_t x = n; // Newton's iteration doubles the good bits: 3, 6, ... 48
+                for (int i = 0; i < 4; ++i)
+                    x *= 2u - n * x;
+                values[count] = n;
+                inverses[count] = x;
+                quotients[count] = UINT32_MAX / n;
+                ++count;
             }
         }
     };
     constexpr oddPrimes smallPrimes;
     static_assert (smallPrimes.count == 171);
+    static_assert (smallPrimes.inverses[0] * 3u == 1u && smallPrimes.inverses[170] * 1021u == 1u);
 
     // Odd divisors 3 <= d < trunc(sqrt(n)) + 1. For negative n the square root is
     // NaN and the compare fails at once, so the range is empty. An odd divisor
@@ -106,10 +119,9 @@ namespace
         const double limit = std::trunc (std::sqrt (static_cast<double> (n))) + 1.0;
         for (int k = 0; k < smallPrimes.count; ++k)
         {
-            const int d = smallPrimes.values[k];
-            if (! (static_cast<double> (d) < limit))
+            if (! (static_cast<double> (smallPrimes.values[k]) < limit))
                 return false;
-            if (n % d == 0)
+            if (static_cast<std::uint32_t> (n) * smallPrimes.inverses[k] <= smallPrimes.quotients[k])
                 return true;
         }
         for (int d = 1025; static_cast<double> (d) < limit; d += 2)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace velmora::dsp
 {
@@ -51,6 +52,12 @@ float dbToLinear (float db) noexcept;
 // sample-by-sample function: what the old line's own read with silence
 // returns). Positions only matter relative to the read position, so the
 // layout need not start at 0.
+// The transform that keeps every sample as it is; skips the pass.
+struct keepSamples
+{
+    float operator() (float x) const noexcept { return x; }
+};
+
 template <typename Transform>
 int carryOverHistory (float* line, int n, int oldSize, int oldest, Transform transform)
 {
@@ -69,14 +76,17 @@ int carryOverHistory (float* line, int n, int oldSize, int oldest, Transform tra
         for (int p = from; p < to; ++p)
             line[p] = transform (line[p]);
     };
-    if (first < 0)
+    if constexpr (! std::is_same_v<Transform, keepSamples>)
     {
-        transformRun (first + oldSize, oldSize);
-        transformRun (0, oldest);
-    }
-    else
-    {
-        transformRun (first, oldest);
+        if (first < 0)
+        {
+            transformRun (first + oldSize, oldSize);
+            transformRun (0, oldest);
+        }
+        else
+        {
+            transformRun (first, oldest);
+        }
     }
 
     const auto move = [line] (int to, int from, int count)

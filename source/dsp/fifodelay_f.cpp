@@ -14,8 +14,7 @@ void fifodelay_f::resize (int n)
     reserve (n);
     // The same length keeps every sample where it is.
     if (n != size)
-        pos = carryOverHistory (buffer, n, size, pos, [] (float x)
-                                { return x; });
+        pos = carryOverHistory (buffer, n, size, pos, keepSamples {});
     size = n;
 }
 
