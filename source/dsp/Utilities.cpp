@@ -156,6 +156,36 @@ int nextPrime (int n) noexcept
     }
 }
 
+void primetable_f::fill (int limit)
+{
+    if (limit <= size)
+        return;
+
+    const auto words = static_cast<std::size_t> (limit / 64 + 1);
+    bits = std::make_unique<std::uint64_t[]> (words);
+    // Odd numbers from 1 up, then the odd multiples of each odd prime struck out.
+    for (int n = 1; n < limit; n += 2)
+        bits[static_cast<std::size_t> (n / 64)] |= std::uint64_t { 1 } << (n % 64);
+    if (limit > 2)
+        bits[0] |= std::uint64_t { 1 } << 2;
+    for (long long p = 3; p * p < limit; p += 2)
+    {
+        if ((bits[static_cast<std::size_t> (p / 64)] >> (p % 64) & 1u) == 0)
+            continue;
+        for (long long m = p * p; m < limit; m += 2 * p)
+            bits[static_cast<std::size_t> (m / 64)] &= ~(std::uint64_t { 1 } << (m % 64));
+    }
+    size = limit;
+}
+
+int primetable_f::nextPrime (int n) const noexcept
+{
+    for (int i = n < 0 ? size : n; i < size; ++i)
+        if (bits[static_cast<std::size_t> (i / 64)] >> (i % 64) & 1u)
+            return i;
+    return velmora::dsp::nextPrime (n);
+}
+
 float linearToDb (float gain) noexcept
 {
     return static_cast<float> (static_cast<double> (std::log (gain)) * 20.0 / static_cast<double> (std::log (10.0f)));

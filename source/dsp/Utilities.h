@@ -3,7 +3,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 namespace velmora::dsp
@@ -39,6 +41,21 @@ void zeroFloats (float* dest, int count) noexcept;
 bool isPrime (int n) noexcept;
 // Smallest number not below n that passes isPrime.
 int nextPrime (int n) noexcept;
+
+// isPrime for 0 <= n < limit as a table filled ahead (it allocates), so that
+// nextPrime below the limit is a short scan instead of trial divisions; the
+// same results everywhere, searching as nextPrime beyond the table.
+class primetable_f
+{
+public:
+    // Covers [0, limit); a smaller limit than the current one keeps the table.
+    void fill (int limit);
+    int nextPrime (int n) const noexcept;
+
+private:
+    std::unique_ptr<std::uint64_t[]> bits;
+    int size = 0;
+};
 
 float linearToDb (float gain) noexcept;
 float dbToLinear (float db) noexcept;

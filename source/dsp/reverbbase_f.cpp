@@ -225,7 +225,7 @@ int reverbbase_f::scaledLength (int length, float factor) const
 int reverbbase_f::scaledLengthPrime (float length, float factor) const
 {
     const int n = scaledLength (length, factor);
-    return primeLengths ? nextPrime (n) : n;
+    return primeLengths ? primes.nextPrime (n) : n;
 }
 
 int reverbbase_f::scaledLengthPrime (int length, float factor) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Utilities.h"
 #include "fifodelay_f.h"
 
 namespace velmora::dsp
@@ -89,5 +90,8 @@ public:
     bool primeLengths = true;
     bool clearOnRateChange = false;
     int reverbType = 0;
+    // Behind scaledLengthPrime; each reverberator fills it for its longest
+    // lines when it reserves for a rate.
+    primetable_f primes;
 };
 }

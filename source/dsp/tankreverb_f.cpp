@@ -103,6 +103,10 @@ void tankreverb_f::reserveForRate()
     reverbbase_f::reserveForRate();
     const float c = capacitySizeFactor * getSampleRate() / referenceRate;
     const float d = getWorkingRate() / referenceRate;
+    // The longest nominal line and the combs; past it a prime gap is far below 4096.
+    const int combLength = scaledLength (combModDelay, getWorkingRate() * 0.001f);
+    const int longest = scaledLength (2032, c);
+    primes.fill ((longest > combLength ? longest : combLength) + 4096);
     fitLines (c, d, true);
 }
 

@@ -183,3 +183,13 @@ TEST (Primes, NextPrimeMatchesTheOddDivisorDefinition)
     for (int n : inputs)
         ASSERT_EQ (nextPrime (n), naive (n)) << n;
 }
+
+// The table answers as the search does, inside it, at its end and beyond.
+TEST (Primes, TableMatchesNextPrime)
+{
+    primetable_f table;
+    table.fill (5000);
+    table.fill (100); // a smaller limit keeps the table
+    for (int n = -20; n < 6000; ++n)
+        ASSERT_EQ (table.nextPrime (n), nextPrime (n)) << n;
+}
