@@ -84,32 +84,27 @@ int carryOverHistory (float* line, int n, int oldSize, int oldest, Transform tra
         return 0;
     }
 
-    const int kept = oldSize <= n ? oldSize : n;
-    // The kept samples are the newest: the `kept` positions before `oldest`,
-    // wrapping; two contiguous runs.
-    const int first = oldest - kept;
-    const auto transformRun = [line, transform] (int from, int to)
+    // count samples from `from` to `to`, each through the transform in the
+    // same pass (in place where they stay); the loop runs away from the overlap.
+    const auto carry = [line, transform] (int to, int from, int count)
     {
-        for (int p = from; p < to; ++p)
-            line[p] = transform (line[p]);
-    };
-    if constexpr (! std::is_same_v<Transform, keepSamples>)
-    {
-        if (first < 0)
+        if (count <= 0)
+            return;
+        if constexpr (std::is_same_v<Transform, keepSamples>)
         {
-            transformRun (first + oldSize, oldSize);
-            transformRun (0, oldest);
+            if (to != from)
+                std::memmove (line + to, line + from, static_cast<std::size_t> (count) * sizeof (float));
+        }
+        else if (to > from)
+        {
+            for (int i = count - 1; i >= 0; --i)
+                line[to + i] = transform (line[from + i]);
         }
         else
         {
-            transformRun (first, oldest);
+            for (int i = 0; i < count; ++i)
+                line[to + i] = transform (line[from + i]);
         }
-    }
-
-    const auto move = [line] (int to, int from, int count)
-    {
-        if (count > 0 && to != from)
-            std::memmove (line + to, line + from, static_cast<std::size_t> (count) * sizeof (float));
     };
 
     if (oldSize <= n)
@@ -117,24 +112,28 @@ int carryOverHistory (float* line, int n, int oldSize, int oldest, Transform tra
         // Zeros between the newest (before `oldest`) and the oldest: the
         // older part moves up by the growth.
         const int growth = n - oldSize;
-        move (oldest + growth, oldest, oldSize - oldest);
+        carry (0, 0, oldest);
+        carry (oldest + growth, oldest, oldSize - oldest);
         zeroFloats (line + oldest, growth);
         return oldest;
     }
 
+    // A shrink keeps the newest n, the n positions before `oldest`, wrapping.
     if (oldest >= 2 * n)
     {
-        move (0, oldest - n, n);
+        carry (0, oldest - n, n);
         return 0;
     }
     if (oldest >= n)
     {
         // [oldest - n, oldest) wraps onto [0, n) by one subtraction.
-        move (0, n, oldest - n);
+        carry (0, n, oldest - n);
+        carry (oldest - n, oldest - n, 2 * n - oldest);
         return oldest - n;
     }
     // The newest `oldest` stay at the front; the older rest follows them.
-    move (oldest, oldSize - (n - oldest), n - oldest);
+    carry (0, 0, oldest);
+    carry (oldest, oldSize - (n - oldest), n - oldest);
     return oldest;
 }
 
