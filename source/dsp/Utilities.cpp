@@ -73,6 +73,33 @@ void zeroStaleReads (float* line, int size, int written, int low, int high, int 
         zeroStale ((from > size ? from : size) - size, to - size);
 }
 
+int zeroPendingReads (float* line, int size, int pos, int pending, int count, std::initializer_list<int> taps) noexcept
+{
+    if (pending <= 0 || count <= 0)
+        return pending > 0 ? pending : 0;
+
+    // Offsets in read order from pos; the pending zeros are [0, pending).
+    const auto zeroOffsets = [line, size, pos, pending] (int from, int to)
+    {
+        from = from > 0 ? from : 0;
+        to = to < pending ? to : pending;
+        if (from >= to)
+            return;
+        int p = pos + from;
+        if (p >= size)
+            p -= size;
+        const int run = to - from;
+        const int first = run < size - p ? run : size - p;
+        zeroFloats (line + p, first);
+        zeroFloats (line, run - first);
+    };
+    zeroOffsets (0, count);
+    // After sample i's write, age t sits at offset size + i + 1 - t.
+    for (int t : taps)
+        zeroOffsets (size + 1 - t, size + count + 1 - t);
+    return pending > count ? pending - count : 0;
+}
+
 namespace
 {
     // The odd primes below 1024 for the divisor test below, each with its

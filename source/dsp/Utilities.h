@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <type_traits>
 
@@ -75,12 +76,15 @@ struct keepSamples
     float operator() (float x) const noexcept { return x; }
 };
 
+// With zeroGrowth false the zeros a growth puts in front of the history are
+// left unwritten (the caller writes them as its reads reach them).
 template <typename Transform>
-int carryOverHistory (float* line, int n, int oldSize, int oldest, Transform transform)
+int carryOverHistory (float* line, int n, int oldSize, int oldest, Transform transform, bool zeroGrowth = true)
 {
     if (oldSize <= 0)
     {
-        zeroFloats (line, n);
+        if (zeroGrowth)
+            zeroFloats (line, n);
         return 0;
     }
 
@@ -114,7 +118,8 @@ int carryOverHistory (float* line, int n, int oldSize, int oldest, Transform tra
         const int growth = n - oldSize;
         carry (0, 0, oldest);
         carry (oldest + growth, oldest, oldSize - oldest);
-        zeroFloats (line + oldest, growth);
+        if (zeroGrowth)
+            zeroFloats (line + oldest, growth);
         return oldest;
     }
 
@@ -143,6 +148,24 @@ int carryOverHistory (float* line, int n, int oldSize, int oldest, Transform tra
 // from the write position (negative: behind it, wrapping) reaches in the run;
 // all other reads see written samples. Offsets lie in [-size, size].
 void zeroStaleReads (float* line, int size, int written, int low, int high, int count) noexcept;
+
+// A line whose `pending` oldest samples, in read order from pos, are zeros not
+// yet written to memory. Before a run of count samples, writes the zeros the
+// run reaches: the read at pos before each sample's write, and the taps of
+// age t after it. Returns the zeros still pending after the run.
+int zeroPendingReads (float* line, int size, int pos, int pending, int count, std::initializer_list<int> taps) noexcept;
+
+// After a resize of a line with `pending` zeros in front: a growth puts its
+// zeros in front of them, a shrink drops the oldest samples first.
+inline int pendingAfterResize (int pending, int oldSize, int n) noexcept
+{
+    if (oldSize <= 0)
+        return n;
+    if (n >= oldSize)
+        return pending + (n - oldSize);
+    const int left = pending - (oldSize - n);
+    return left > 0 ? left : 0;
+}
 
 // Counts a run of count samples into a lazy restart's `written`; -1 once every
 // position of lines up to `longest` has been written.

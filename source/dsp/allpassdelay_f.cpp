@@ -9,6 +9,16 @@ void allpassdelay_f::resize (int n)
     if (n < 1)
         return;
 
+    resizeLazily (n);
+    prepareReads (pendingZeros);
+}
+
+// The zeros still pending pass the transform as well: they stay +0.
+void allpassdelay_f::resizeLazily (int n)
+{
+    if (n < 1)
+        return;
+
     reserve (n);
     // process (0) sample by sample, as the old line would give its history back.
     const float g = gain;
@@ -17,7 +27,8 @@ void allpassdelay_f::resize (int n)
         const float w = 0.0f + g * z;
         return flushNonNormalCompared (z - g * w);
     };
-    pos = carryOverHistory (buffer, n, size, pos, silentRead);
+    pos = carryOverHistory (buffer, n, size, pos, silentRead, false);
+    pendingZeros = pendingAfterResize (pendingZeros, size, n);
     size = n;
 }
 
@@ -29,6 +40,7 @@ void allpassdelay_f::clear() noexcept
         return;
     zeroFloats (buffer, size);
     pos = 0;
+    pendingZeros = 0;
 }
 
 void allpassdelay_f::release() noexcept
@@ -38,5 +50,6 @@ void allpassdelay_f::release() noexcept
     capacity = 0;
     size = 0;
     pos = 0;
+    pendingZeros = 0;
 }
 }

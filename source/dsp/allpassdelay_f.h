@@ -34,6 +34,15 @@ public:
     void resize (int n);
     // Memory for a line of n samples; the line itself stays as it is.
     void reserve (int n);
+    // As resize, but the zeros a growth adds are written only as the reads
+    // reach them: prepareReads must run before every process run.
+    void resizeLazily (int n);
+    // Before a run of count samples after resizeLazily.
+    void prepareReads (int count) noexcept
+    {
+        if (pendingZeros > 0)
+            pendingZeros = zeroPendingReads (buffer, size, pos, pendingZeros, count, {});
+    }
     void clear() noexcept;
     void release() noexcept;
 
@@ -42,5 +51,6 @@ public:
     int capacity = 0;
     int size = 0;
     int pos = 0;
+    int pendingZeros = 0; // oldest samples from pos on that are zeros still to be written
 };
 }

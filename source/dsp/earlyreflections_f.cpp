@@ -335,6 +335,7 @@ void earlyreflections_f::process (const float* inL, const float* inR, float* out
 
     lineL.prepareReads (count, tapDelayL.get(), tapCount);
     lineR.prepareReads (count, tapDelayR.get(), tapCount);
+    prepareDelayReads (count);
 
     const float dryGain = dry;
     const float same = wetSame;

@@ -11,10 +11,21 @@ void fifodelay_f::resize (int n)
     if (n < 1)
         return;
 
+    resizeLazily (n);
+    prepareReads (pendingZeros);
+}
+
+void fifodelay_f::resizeLazily (int n)
+{
+    if (n < 1)
+        return;
+
     reserve (n);
     // The same length keeps every sample where it is.
-    if (n != size)
-        pos = carryOverHistory (buffer, n, size, pos, keepSamples {});
+    if (n == size)
+        return;
+    pos = carryOverHistory (buffer, n, size, pos, keepSamples {}, false);
+    pendingZeros = pendingAfterResize (pendingZeros, size, n);
     size = n;
 }
 
@@ -24,6 +35,7 @@ void fifodelay_f::makePassThrough() noexcept
 {
     size = 0;
     pos = 0;
+    pendingZeros = 0;
 }
 
 void fifodelay_f::clear() noexcept
@@ -32,6 +44,7 @@ void fifodelay_f::clear() noexcept
         return;
     zeroFloats (buffer, size);
     pos = 0;
+    pendingZeros = 0;
 }
 
 void fifodelay_f::release() noexcept
@@ -41,5 +54,6 @@ void fifodelay_f::release() noexcept
     capacity = 0;
     size = 0;
     pos = 0;
+    pendingZeros = 0;
 }
 }

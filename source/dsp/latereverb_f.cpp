@@ -103,8 +103,8 @@ void latereverb_f::fitDiffusers (float c, float d, bool reserveOnly)
         }
         else
         {
-            crossAllpassL[j].resize (l);
-            crossAllpassR[j].resize (r);
+            crossAllpassL[j].resizeLazily (l);
+            crossAllpassR[j].resizeLazily (r);
         }
     }
 }
@@ -249,9 +249,23 @@ void latereverb_f::prepareLateReads (int count) noexcept
         a.prepareReads (count);
     for (auto& a : inputAllpassR)
         a.prepareReads (count);
+    for (auto& a : crossAllpassL)
+        a.prepareReads (count);
+    for (auto& a : crossAllpassR)
+        a.prepareReads (count);
     prepareTankAllpasses (count);
 
+    // The fixed lines with every tap the sums below read from them.
+    const int* t = outputTaps;
     const int* e = extraTaps;
+    lineL1.prepareReads (count);
+    lineL2.prepareReads (count, { t[8], e[1] });
+    lineL3.prepareReads (count, { t[7], t[0], t[3], e[3] });
+    lineL4.prepareReads (count, { t[10], e[16], t[6] });
+    lineR1.prepareReads (count);
+    lineR2.prepareReads (count, { e[0], t[2] });
+    lineR3.prepareReads (count, { t[9], t[1], t[5] });
+    lineR4.prepareReads (count, { t[4], e[17] });
     nested2L.prepareReads (count, { e[4] }, { e[6], e[9] });
     nested2R.prepareReads (count, { e[5] }, { e[7], e[8] });
     nested3L.prepareReads (count, { e[10] }, { e[12], e[19] }, { e[14] });

@@ -93,8 +93,8 @@ void reverbbase_f::setPredelaySamples (int n)
 
     if (n > 0)
     {
-        wetDelayL.resize (n);
-        wetDelayR.resize (n);
+        wetDelayL.resizeLazily (n);
+        wetDelayR.resizeLazily (n);
     }
     else
     {
@@ -104,14 +104,22 @@ void reverbbase_f::setPredelaySamples (int n)
 
     if (n < 0)
     {
-        dryDelayL.resize (-n);
-        dryDelayR.resize (-n);
+        dryDelayL.resizeLazily (-n);
+        dryDelayR.resizeLazily (-n);
     }
     else
     {
         dryDelayL.makePassThrough();
         dryDelayR.makePassThrough();
     }
+}
+
+void reverbbase_f::prepareDelayReads (int count) noexcept
+{
+    dryDelayL.prepareReads (count);
+    dryDelayR.prepareReads (count);
+    wetDelayL.prepareReads (count);
+    wetDelayR.prepareReads (count);
 }
 
 int reverbbase_f::getPredelaySamples() const { return predelaySamples; }

@@ -67,6 +67,9 @@ public:
     virtual int scaledLength (int length, float factor) const;
     virtual int scaledLengthPrime (float length, float factor) const;
     virtual int scaledLengthPrime (int length, float factor) const;
+    // Before every process run of count samples: the predelay lines write the
+    // zeros a growth added as their reads reach them.
+    void prepareDelayReads (int count) noexcept;
 
     // Negative values delay the dry signal instead of the wet one.
     int predelaySamples = 0;

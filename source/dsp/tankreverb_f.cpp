@@ -112,12 +112,14 @@ void tankreverb_f::reserveForRate()
 
 void tankreverb_f::fitLines (float c, float d, bool reserveOnly)
 {
-    const auto fit = [reserveOnly] (auto& line, auto... lengths)
+    // The zeros a growth puts in front of the fixed lines' history are written
+    // as the reads reach them too.
+    const auto fit = [reserveOnly] (fifodelay_f& line, int length)
     {
         if (reserveOnly)
-            line.reserve (lengths...);
+            line.reserve (length);
         else
-            line.resize (lengths...);
+            line.resizeLazily (length);
     };
     // The lines that restart from silence are zeroed as the reads reach them
     // (prepareReads), not all at once.
@@ -195,6 +197,15 @@ void tankreverb_f::clear()
 void tankreverb_f::prepareReads (int count) noexcept
 {
     prepareTankAllpasses (count);
+    const int* t = outputTaps;
+    lineL1.prepareReads (count);
+    lineL2.prepareReads (count, { t[8] });
+    lineL3.prepareReads (count, { t[7], t[3] });
+    lineL4.prepareReads (count, { t[10] });
+    lineR1.prepareReads (count);
+    lineR2.prepareReads (count, { t[2] });
+    lineR3.prepareReads (count, { t[9], t[1] });
+    lineR4.prepareReads (count, { t[4] });
     nested2L.prepareReads (count, {}, {});
     nested2R.prepareReads (count, {}, {});
     nested3L.prepareReads (count, {}, {}, {});
@@ -203,6 +214,7 @@ void tankreverb_f::prepareReads (int count) noexcept
 
 void tankreverb_f::prepareTankAllpasses (int count) noexcept
 {
+    prepareDelayReads (count);
     combL.prepareReads (count);
     combR.prepareReads (count);
     tankAllpassL1.prepareReads (count);

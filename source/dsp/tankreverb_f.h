@@ -195,7 +195,7 @@ protected:
     // silence zero what the run will read of their old contents. The plain
     // tank reads no nested-line taps; the late reverberator adds its own.
     void prepareReads (int count) noexcept;
-    // The parts both networks share: tank all-passes and output combs.
+    // The parts both networks share: tank all-passes, output combs and predelays.
     void prepareTankAllpasses (int count) noexcept;
 
     // Comb modulation, combs, output low-passes, predelays and the width mix:
