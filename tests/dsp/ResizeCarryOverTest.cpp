@@ -201,3 +201,46 @@ TEST (ResizeCarryOver, ReservedBlocksRestartSilentWithoutAllocating)
         ASSERT_EQ (n3.process (0.0f, 0.4f), 0.0f) << n;
     }
 }
+
+// Growths, shrinks and repeats in any order: a line resized lazily, with its
+// reads prepared before every run, gives the same samples at its read and at
+// every tap age as a line resized at once.
+TEST (ResizeCarryOver, LazyResizesReadTheSameAsImmediateOnes)
+{
+    const int lengths[] = { 40, 97, 97, 13, 200, 201, 50, 7, 300, 1, 64 };
+    const int runs[] = { 1, 5, 32, 64, 3 };
+    auto tapAges = [] (int size)
+    {
+        return std::vector<int> { 1, size / 3 + 1, size - 1 > 0 ? size - 1 : 1, size };
+    };
+
+    fifodelay_f eager, lazy;
+    allpassdelay_f eagerAp, lazyAp;
+    eagerAp.setGain (0.6f);
+    lazyAp.setGain (0.6f);
+    float x = 0.0f;
+    int step = 0;
+    for (int length : lengths)
+    {
+        eager.resize (length);
+        lazy.resizeLazily (length);
+        eagerAp.resize (length);
+        lazyAp.resizeLazily (length);
+        for (int r = 0; r < 4; ++r)
+        {
+            const int count = runs[(step++) % std::size (runs)];
+            const auto ages = tapAges (length);
+            lazy.prepareReads (count, { ages[0], ages[1], ages[2], ages[3] });
+            lazyAp.prepareReads (count);
+            for (int i = 0; i < count; ++i)
+            {
+                x = x * 0.75f + 1.0f;
+                ASSERT_EQ (lazy.process (x), eager.process (x)) << "length " << length;
+                ASSERT_EQ (lazyAp.process (x), eagerAp.process (x)) << "length " << length;
+                for (int age : ages)
+                    ASSERT_EQ (lazy.buffer[(lazy.pos - age + length) % length], eager.buffer[(eager.pos - age + length) % length])
+                        << "length " << length << " age " << age;
+            }
+        }
+    }
+}
