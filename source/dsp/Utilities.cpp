@@ -73,6 +73,19 @@ void zeroStaleReads (float* line, int size, int written, int low, int high, int 
         zeroStale ((from > size ? from : size) - size, to - size);
 }
 
+void zeroCircular (float* line, int size, int start, int from, int to) noexcept
+{
+    if (from >= to)
+        return;
+    int p = start + from;
+    if (p >= size)
+        p -= size;
+    const int run = to - from;
+    const int first = run < size - p ? run : size - p;
+    zeroFloats (line + p, first);
+    zeroFloats (line, run - first);
+}
+
 int zeroPendingReads (float* line, int size, int pos, int pending, int count, std::initializer_list<int> taps) noexcept
 {
     if (pending <= 0 || count <= 0)
@@ -80,19 +93,7 @@ int zeroPendingReads (float* line, int size, int pos, int pending, int count, st
 
     // Offsets in read order from pos; the pending zeros are [0, pending).
     const auto zeroOffsets = [line, size, pos, pending] (int from, int to)
-    {
-        from = from > 0 ? from : 0;
-        to = to < pending ? to : pending;
-        if (from >= to)
-            return;
-        int p = pos + from;
-        if (p >= size)
-            p -= size;
-        const int run = to - from;
-        const int first = run < size - p ? run : size - p;
-        zeroFloats (line + p, first);
-        zeroFloats (line, run - first);
-    };
+    { zeroCircular (line, size, pos, from > 0 ? from : 0, to < pending ? to : pending); };
     zeroOffsets (0, count);
     // After sample i's write, age t sits at offset size + i + 1 - t.
     for (int t : taps)

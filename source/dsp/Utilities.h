@@ -149,6 +149,10 @@ int carryOverHistory (float* line, int n, int oldSize, int oldest, Transform tra
 // all other reads see written samples. Offsets lie in [-size, size].
 void zeroStaleReads (float* line, int size, int written, int low, int high, int count) noexcept;
 
+// Zeroes the offsets [from, to) counted from `start` in a line of `size`,
+// wrapping once (0 <= from, to - from <= size).
+void zeroCircular (float* line, int size, int start, int from, int to) noexcept;
+
 // A line whose `pending` oldest samples, in read order from pos, are zeros not
 // yet written to memory. Before a run of count samples, writes the zeros the
 // run reaches: the read at pos before each sample's write, and the taps of

@@ -79,20 +79,9 @@ void tapdelay_f::prepareReads (int count, const float* delays, int tapCount) noe
     for (int k = 0; k < tapCount; ++k)
     {
         const int delay = static_cast<int> (delays[k]);
-        int from = delay - written - count;
-        int to = delay - written;
-        from = from > 0 ? from : 0;
-        to = to < stale ? to : stale;
-        if (from >= to)
-            continue;
-        // From restartIndex on, wrapping once.
-        int p = restartIndex + from;
-        if (p >= size)
-            p -= size;
-        const int run = to - from;
-        const int first = run < size - p ? run : size - p;
-        zeroFloats (buffer + p, first);
-        zeroFloats (buffer, run - first);
+        const int from = delay - written - count;
+        const int to = delay - written;
+        zeroCircular (buffer, size, restartIndex, from > 0 ? from : 0, to < stale ? to : stale);
     }
     written = count >= stale ? -1 : written + count;
 }
