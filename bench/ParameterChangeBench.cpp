@@ -17,7 +17,8 @@
 //   median_us       median block without a change
 //   change_p90_us   90th percentile of the change blocks, change_max_us the worst
 //   refill_max_us   worst block in which the noise table is rebuilt
-//   other_max_us    worst of every other block
+//   other_p90_us    90th percentile of the three blocks after each change,
+//                   other_max_us the worst
 // Run pinned to one core (taskset -c N); the worst figures are noisy.
 // engineMemory reports the heap one engine holds once prepared at a rate.
 namespace
@@ -121,6 +122,7 @@ void changeBlocks (benchmark::State& state)
     state.counters["change_p90_us"] = percentile (changed, 0.9);
     state.counters["change_max_us"] = worst (changed);
     state.counters["refill_max_us"] = worst (refill);
+    state.counters["other_p90_us"] = percentile (other, 0.9);
     state.counters["other_max_us"] = worst (other);
     state.counters["change_p90_x"] = median > 0.0 ? percentile (changed, 0.9) / median : 0.0;
 }

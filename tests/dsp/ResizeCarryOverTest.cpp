@@ -222,6 +222,9 @@ TEST (ResizeCarryOver, LazyResizesReadTheSameAsImmediateOnes)
     int step = 0;
     for (int length : lengths)
     {
+        // Each resize carries with the gain it finds, whatever comes later.
+        eagerAp.setGain (0.3f + 0.05f * (float) (step % 9));
+        lazyAp.setGain (eagerAp.gain);
         eager.resize (length);
         lazy.resizeLazily (length);
         eagerAp.resize (length);
