@@ -2,6 +2,7 @@
 # Set-up, build, install and test Velmora on Debian bookworm.
 #   ./bootstrap.sh install   build Release, install for this user, render the demo
 #   ./bootstrap.sh test      build and run the whole test suite through ctest
+#   ./bootstrap.sh package   build Release and the Debian package velmora_<version>_amd64.deb
 set -euo pipefail
 
 cd "$(dirname "$0")"
@@ -15,6 +16,7 @@ packages=(
     libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-open-sans clang-format
+    python3 dpkg-dev file lintian help2man
 )
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
@@ -49,13 +51,20 @@ install_plugin() {
     cp -r "$artefacts/VST3/Velmora.vst3" ~/.vst3/
     cp -r "$artefacts/LV2/Velmora.lv2" ~/.lv2/
     cp "$artefacts/Standalone/Velmora" ~/.local/bin/Velmora
+    # The factory presets go where VST3 hosts look for the maker's presets; the
+    # files are replaced one by one, so presets the user saved there stay.
+    local company presets
+    company=$(sed -n 's/^VELMORA_COMPANY_NAME:[A-Z]*=//p' "$top/build/release/CMakeCache.txt")
+    presets=~/.vst3/presets/"$company"/Velmora
+    mkdir -p "$presets"
+    cp "$top/build/release/presets/VST3/"*.vstpreset "$presets/"
     local render="$top/build/release/tools/velmora-render"
     if [ -x "$render" ]; then
         cp "$render" ~/.local/bin/velmora-render
         say "Rendering the demo to $top/velmora-demo.wav"
         (cd "$top" && "$render")
     fi
-    say "Done: ~/.vst3/Velmora.vst3, ~/.lv2/Velmora.lv2, ~/.local/bin/Velmora"
+    say "Done: ~/.vst3/Velmora.vst3, ~/.vst3/presets/$company/Velmora, ~/.lv2/Velmora.lv2, ~/.local/bin/Velmora"
 }
 
 check_format() {
@@ -68,6 +77,16 @@ check_format() {
         echo "Not formatted with .clang-format: ${unformatted[*]}" >&2
         return 1
     fi
+}
+
+# The Debian package from the Release build in `dir`. Everything is built first:
+# cpack builds nothing, and any target may feed an install rule.
+make_package() { # dir, extra cmake args...
+    local dir=$1; shift
+    configure_and_build "$dir" "" "$@"
+    say "Packaging in $dir/package"
+    (cd "$dir" && cpack -G DEB >/dev/null)
+    ls "$dir"/package/velmora_*_amd64.deb
 }
 
 run_tests() {
@@ -86,7 +105,12 @@ run_tests() {
         UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$top/tests/sanitizers/ubsan.supp" \
         ctest --test-dir "$top/build/asan" --output-on-failure --no-tests=error -j "$jobs" -LE slow
 
-    configure_and_build "$top/build/release" "" -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON
+    # Tests and benchmarks named on: an earlier `install` leaves them off in this build's cache.
+    local release=(-DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_BENCH=ON)
+    configure_and_build "$top/build/release" "" "${release[@]}"
+    make_package "$top/build/release" "${release[@]}"
+    "$top/packaging/check-package.sh" "$top/build/release"
+
     say "Release run"
     ctest --test-dir "$top/build/release" --output-on-failure --no-tests=error -j "$jobs"
 }
@@ -101,8 +125,12 @@ case "${1:-}" in
         install_dependencies
         run_tests
         ;;
+    package)
+        install_dependencies
+        make_package "$top/build/release" -DCMAKE_BUILD_TYPE=Release
+        ;;
     *)
-        echo "usage: $0 install|test" >&2
+        echo "usage: $0 install|test|package" >&2
         exit 2
         ;;
 esac

@@ -2,53 +2,310 @@
 
 #include "PluginProcessor.h"
 
-// One host block through the processor: 512 stereo samples at 48 kHz, the
-// default preset, noise in. Real time is 10.7 ms per block.
+#include <algorithm>
+#include <chrono>
+#include <malloc.h>
+#include <memory>
+#include <random>
+#include <vector>
+
+// The processor's block path and its reverberators, each timed against the
+// framework's juce::Reverb (the engine behind juce::dsp::Reverb) in the same
+// run: every case reports `xJuce`, its cost over the framework reverb's on
+// the same frames, block size and rate, timed interleaved so a busy machine
+// moves both figures alike.
 namespace
 {
-void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+using Clock = std::chrono::steady_clock;
+
+double secondsSince (Clock::time_point start)
 {
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+    return std::chrono::duration<double> (Clock::now() - start).count();
 }
 
-void processBlock512 (benchmark::State& state)
+void fillNoise (juce::AudioBuffer<float>& buffer, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, dist (rng));
+}
+
+// Stereo, room size 0.5, damping 0.5, wet 0.33, dry 0.4, width 1: the
+// framework's defaults, in place on a copy of the noise.
+struct FrameworkReverb
+{
+    juce::Reverb reverb;
+    juce::AudioBuffer<float> input, buffer;
+
+    FrameworkReverb (double rate, int block)
+        : input (2, block), buffer (2, block)
+    {
+        juce::Reverb::Parameters p;
+        p.roomSize = 0.5f;
+        p.damping = 0.5f;
+        p.wetLevel = 0.33f;
+        p.dryLevel = 0.4f;
+        p.width = 1.0f;
+        p.freezeMode = 0.0f;
+        reverb.setParameters (p);
+        reverb.setSampleRate (rate);
+        fillNoise (input, 7);
+    }
+
+    double timeOneBlock()
+    {
+        buffer.makeCopyOf (input, true);
+        const auto start = Clock::now();
+        reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples());
+        const double seconds = secondsSince (start);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        return seconds;
+    }
+};
+
+// Runs `timeOneBlock` (which returns the seconds of the Velmora work only) and
+// one framework block per iteration; reports the Velmora time and the ratio.
+template <typename TimeOneBlock>
+void runAgainstFramework (benchmark::State& state, double rate, int block, TimeOneBlock&& timeOneBlock)
+{
+    FrameworkReverb framework (rate, block);
+    double ours = 0.0, theirs = 0.0;
+    for (auto _ : state)
+    {
+        const double t = timeOneBlock();
+        ours += t;
+        theirs += framework.timeOneBlock();
+        state.SetIterationTime (t);
+    }
+    state.counters["xJuce"] = theirs > 0.0 ? ours / theirs : 0.0;
+    state.counters["nsPerFrame"] = benchmark::Counter (ours * 1e9 / ((double) state.iterations() * block));
+    state.SetItemsProcessed ((int64_t) state.iterations() * block);
+}
+
+int presetIndex (ReverbAudioProcessor& processor, const juce::String& name)
+{
+    auto& presets = processor.getPresetManager();
+    for (int i = 0; i < presets.getNumPresets(); ++i)
+        if (presets.getPresetName (i) == name)
+            return i;
+    return 0;
+}
+
+const char* const presetNames[] = { "Default (Medium Room)", "Large Room", "Shimmer", "Long Reverb (30s)" };
+
+// A processor at `rate` with one factory preset, settled by one block so the
+// deferred room sizes and predelay are applied outside the timing.
+struct PreparedProcessor
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     ReverbAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> input (2, 512), buffer (2, 512);
+    juce::AudioBuffer<float> input, buffer;
     juce::MidiBuffer midi;
-    juce::Random random (1);
-    fillNoise (input, random);
 
-    // Settle the deferred room sizes and predelay outside the timing.
-    buffer.makeCopyOf (input);
-    processor.processBlock (buffer, midi);
-
-    const bool moveParameters = state.range (0) != 0;
-    float decay = 0.5f;
-    for (auto _ : state)
+    PreparedProcessor (const juce::String& preset, double rate, int block)
+        : input (2, block), buffer (2, block)
     {
-        state.PauseTiming();
+        processor.getPresetManager().loadPreset (presetIndex (processor, preset));
+        processor.prepareToPlay (rate, block);
+        fillNoise (input, 1);
         buffer.makeCopyOf (input, true);
-        state.ResumeTiming();
-
-        // Automation of the settings that take effect at once, as a host sends it.
-        if (moveParameters)
-        {
-            decay = decay > 5.0f ? 0.5f : decay + 0.01f;
-            processor.parameterChanged (ParameterIds::lateDecay, decay);
-            processor.parameterChanged (ParameterIds::lateDamping, 2000.0f + decay * 100.0f);
-            processor.parameterChanged (ParameterIds::dryLevel, decay * 10.0f);
-        }
-
         processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    state.SetItemsProcessed ((int64_t) state.iterations() * 512);
+    double timeOneBlock()
+    {
+        buffer.makeCopyOf (input, true);
+        const auto start = Clock::now();
+        processor.processBlock (buffer, midi);
+        const double seconds = secondsSince (start);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        return seconds;
+    }
+};
+
+// The whole plug-in, noise in: preset, rate and host block size.
+void processBlock (benchmark::State& state)
+{
+    const char* preset = presetNames[state.range (0)];
+    const auto rate = (double) state.range (1);
+    const int block = (int) state.range (2);
+    state.SetLabel (preset);
+
+    PreparedProcessor p (preset, rate, block);
+    runAgainstFramework (state, rate, block, [&]
+                         { return p.timeOneBlock(); });
 }
-BENCHMARK (processBlock512)->ArgName ("automated")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
+void processBlockArguments (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "preset", "rate", "block" });
+    for (int preset = 0; preset < (int) std::size (presetNames); ++preset)
+        for (int rate : { 44100, 48000, 96000 })
+            for (int block : { 32, 512, 4096 })
+                b->Args ({ preset, rate, block });
 }
+
+// Every factory entry at 48 kHz and 512-frame blocks, by list index.
+void processBlockEveryPreset (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const juce::String name = ReverbAudioProcessor().getPresetManager().getPresetName ((int) state.range (0));
+    state.SetLabel (name.toStdString());
+    PreparedProcessor p (name, 48000.0, 512);
+    runAgainstFramework (state, 48000.0, 512, [&]
+                         { return p.timeOneBlock(); });
+}
+
+// Automation of the settings that take effect at once, as a host sends it.
+void processBlockAutomated (benchmark::State& state)
+{
+    PreparedProcessor p (presetNames[0], 48000.0, 512);
+    float decay = 0.5f;
+    runAgainstFramework (state, 48000.0, 512, [&]
+                         {
+        decay = decay > 5.0f ? 0.5f : decay + 0.01f;
+        const auto start = Clock::now();
+        p.processor.parameterChanged (ParameterIds::lateDecay, decay);
+        p.processor.parameterChanged (ParameterIds::lateDamping, 2000.0f + decay * 100.0f);
+        p.processor.parameterChanged (ParameterIds::dryLevel, decay * 10.0f);
+        const double posting = secondsSince (start);
+        return posting + p.timeOneBlock(); });
+}
+
+// The plug-in after a second of noise and two minutes of silence, default
+// preset. Under the processor's flush-to-zero mode the state never reaches
+// exact zero (see engineSilent), so this is what a host pays for silence.
+void processBlockSilent (benchmark::State& state)
+{
+    const int block = (int) state.range (0);
+    PreparedProcessor p (presetNames[0], 48000.0, block);
+    for (int i = 0; i < 48000 / block; ++i)
+        p.timeOneBlock();
+    p.input.clear();
+    for (int i = 0; i < 120 * 48000 / block; ++i)
+        p.timeOneBlock();
+    runAgainstFramework (state, 48000.0, block, [&]
+                         { return p.timeOneBlock(); });
+}
+
+std::vector<float> noiseVector (int length, unsigned seed);
+
+// The engine alone, called without the processor's flush-to-zero mode, in
+// which its state does reach exact +0 (under flush-to-zero the early
+// reflections' all-pass biquads keep a limit cycle near the smallest normal
+// float going for good, so nothing downstream ever rests).
+void engineSilent (benchmark::State& state)
+{
+    const int block = (int) state.range (0);
+    auto engine = std::make_unique<ReverbEngine>();
+    engine->setSampleRate (48000.0f);
+    std::vector<float> inL = noiseVector (block, 1), inR = noiseVector (block, 2), outL ((size_t) block), outR ((size_t) block);
+    for (int i = 0; i < 48000 / block; ++i)
+        engine->process (inL.data(), inR.data(), outL.data(), outR.data(), block);
+    std::fill (inL.begin(), inL.end(), 0.0f);
+    std::fill (inR.begin(), inR.end(), 0.0f);
+    for (int i = 0; i < 60 * 48000 / block; ++i)
+        engine->process (inL.data(), inR.data(), outL.data(), outR.data(), block);
+
+    runAgainstFramework (state, 48000.0, block, [&]
+                         {
+        const auto start = Clock::now();
+        engine->process (inL.data(), inR.data(), outL.data(), outR.data(), block);
+        const double seconds = secondsSince (start);
+        benchmark::DoNotOptimize (outL.data());
+        return seconds; });
+    state.counters["resting"] = engine->early.resting && engine->late.resting ? 1.0 : 0.0;
+}
+
+// The reverberators alone, as the engine runs them at the default preset:
+// 48 kHz, one 512-frame slice per call, noise in.
+template <typename Reverberator>
+double timeSlice (Reverberator& r, const std::vector<float>& inL, const std::vector<float>& inR, std::vector<float>& outL, std::vector<float>& outR)
+{
+    const auto start = Clock::now();
+    r.process (inL.data(), inR.data(), outL.data(), outR.data(), (int) inL.size());
+    const double seconds = secondsSince (start);
+    benchmark::DoNotOptimize (outL.data());
+    benchmark::DoNotOptimize (outR.data());
+    return seconds;
+}
+
+std::vector<float> noiseVector (int length, unsigned seed)
+{
+    std::vector<float> v ((size_t) length);
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    for (float& x : v)
+        x = dist (rng);
+    return v;
+}
+
+void earlyReflections (benchmark::State& state)
+{
+    constexpr int slice = ReverbEngine::maxSliceSamples;
+    PreparedProcessor p (presetNames[0], 48000.0, slice);
+    auto& early = p.processor.getEngine().early;
+    const auto inL = noiseVector (slice, 1), inR = noiseVector (slice, 2);
+    std::vector<float> outL (slice), outR (slice);
+    runAgainstFramework (state, 48000.0, slice, [&]
+                         { return timeSlice (early, inL, inR, outL, outR); });
+}
+
+void lateReverb (benchmark::State& state)
+{
+    constexpr int slice = ReverbEngine::maxSliceSamples;
+    PreparedProcessor p (presetNames[0], 48000.0, slice);
+    auto& late = p.processor.getEngine().late;
+    late.setReverbType ((int) state.range (0));
+    const auto inL = noiseVector (slice, 1), inR = noiseVector (slice, 2);
+    std::vector<float> outL (slice), outR (slice);
+    runAgainstFramework (state, 48000.0, slice, [&]
+                         { return timeSlice (late, inL, inR, outL, outR); });
+}
+
+// Heap the whole instance holds once prepared, with both room sizes at their
+// largest; `bytes` is the figure (the time is the preparation's).
+size_t heapInUse()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+void memoryPerInstance (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const bool largest = state.range (1) != 0;
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    double bytes = 0.0;
+    for (auto _ : state)
+    {
+        const size_t before = heapInUse();
+        {
+            auto processor = std::make_unique<ReverbAudioProcessor>();
+            if (largest)
+            {
+                processor->getParameterState().getParameter (ParameterIds::earlyRoomSize)->setValueNotifyingHost (1.0f);
+                processor->getParameterState().getParameter (ParameterIds::lateRoomSize)->setValueNotifyingHost (1.0f);
+            }
+            processor->prepareToPlay (rate, 512);
+            juce::AudioBuffer<float> buffer (2, 512);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            processor->processBlock (buffer, midi);
+            bytes = (double) (heapInUse() - before);
+        }
+    }
+    state.counters["bytes"] = bytes;
+}
+}
+
+BENCHMARK (processBlock)->Apply (processBlockArguments)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockEveryPreset)->ArgName ("index")->DenseRange (0, 34)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockAutomated)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockSilent)->ArgName ("block")->Arg (32)->Arg (512)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (engineSilent)->ArgName ("block")->Arg (32)->Arg (512)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (earlyReflections)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (lateReverb)->ArgName ("type")->Arg (2)->Arg (30)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (memoryPerInstance)->ArgNames ({ "rate", "largest" })->Args ({ 48000, 0 })->Args ({ 48000, 1 })->Args ({ 192000, 0 })->Args ({ 192000, 1 })->Iterations (1)->Unit (benchmark::kMillisecond);

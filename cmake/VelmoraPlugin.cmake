@@ -3,7 +3,7 @@
 
 juce_add_plugin(Velmora
     PRODUCT_NAME "Velmora"
-    VERSION 0.5.0
+    VERSION ${PROJECT_VERSION}
     COMPANY_NAME "${VELMORA_COMPANY_NAME}"
     COMPANY_WEBSITE "${VELMORA_COMPANY_WEBSITE}"
     COMPANY_EMAIL "${VELMORA_COMPANY_EMAIL}"
@@ -20,6 +20,10 @@ juce_add_plugin(Velmora
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 include(${CMAKE_SOURCE_DIR}/resources/Resources.cmake)
+
+# Where tools/ writes the factory presets as VST3 preset files (the LV2 presets
+# go into the bundle itself).
+set(VELMORA_VST3_PRESETS_DIR ${CMAKE_BINARY_DIR}/presets/VST3)
 
 target_sources(Velmora PRIVATE
     ${CMAKE_SOURCE_DIR}/source/ParameterLayout.cpp

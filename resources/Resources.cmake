@@ -4,10 +4,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/images/Logo.cmake)
 velmora_configure_logo("${VELMORA_COMPANY_NAME}" ${CMAKE_BINARY_DIR}/resources/logo.svg)
 
-juce_add_binary_data(VelmoraData
-    HEADER_NAME BinaryData.h
-    NAMESPACE BinaryData
-    SOURCES
+set(velmora_resource_files
         # Editor resources first, in the order of the generated name table.
         ${CMAKE_BINARY_DIR}/resources/logo.svg
         ${CMAKE_CURRENT_LIST_DIR}/images/VST_Compatible_Logo_Steinberg_with_TM_negative.svg
@@ -60,3 +57,13 @@ juce_add_binary_data(VelmoraData
         ${CMAKE_CURRENT_LIST_DIR}/presets/LongReverb12s.xml
         ${CMAKE_CURRENT_LIST_DIR}/presets/LongReverb30s.xml
 )
+
+juce_add_binary_data(VelmoraData
+    HEADER_NAME BinaryData.h
+    NAMESPACE BinaryData
+    SOURCES ${velmora_resource_files})
+
+# The framework's rule encodes the files again only when their list changes;
+# with the files themselves as dependencies an edited preset reaches the module.
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_VelmoraData/JuceLibraryCode/BinaryData1.cpp
+    APPEND DEPENDS ${velmora_resource_files})

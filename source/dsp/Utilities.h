@@ -15,11 +15,20 @@ constexpr double pi = 3.14159265358979323846;
 
 // Subnormals, infinities and NaN become +0; normal numbers and zeros of either
 // sign pass. Blocks apply it only at the points they name, so it stays cheap and
-// a bad value cannot circulate in a feedback path.
+// a bad value cannot circulate in a feedback path. Tested on the bits, without
+// a branch, since it runs dozens of times per sample; the result equals the
+// fpclassify test (FP_NORMAL or FP_ZERO pass) for every one of the 2^32 patterns.
 inline float flushNonNormal (float x) noexcept
 {
-    const int kind = std::fpclassify (x);
-    return (kind == FP_NORMAL || kind == FP_ZERO) ? x : 0.0f;
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    const std::uint32_t magnitude = bits & 0x7fffffffu;
+    // Normal magnitudes run from 0x00800000 to 0x7f7fffff.
+    const bool keep = magnitude - 0x00800000u < 0x7f000000u || magnitude == 0;
+    const std::uint32_t kept = keep ? bits : 0u;
+    float y;
+    std::memcpy (&y, &kept, sizeof y);
+    return y;
 }
 
 // flushNonNormal as compares, so that loops over many samples vectorise: the

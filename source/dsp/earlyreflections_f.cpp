@@ -1,5 +1,9 @@
 #include "earlyreflections_f.h"
 
+#include "silence_f.h"
+
+#include <cmath>
+#include <initializer_list>
 #include <iterator>
 
 namespace velmora::dsp
@@ -328,14 +332,117 @@ void earlyreflections_f::clearAllButTapLines()
     outAllpassR.clear();
 }
 
+// Once every line and filter holds exact +0, +0 input leaves them so and the
+// output is a constant: the idle path only moves the positions.
 void earlyreflections_f::process (const float* inL, const float* inR, float* outL, float* outR, int count)
 {
-    if (count <= 0)
-        return;
-
+    using namespace silence;
+    // Before any path below runs the samples, resting ones included: the lazy
+    // restarts count them.
     lineL.prepareReads (count, tapDelayL.get(), tapCount);
     lineR.prepareReads (count, tapDelayR.get(), tapCount);
     prepareDelayReads (count);
+
+    int start = 0;
+    while (start < count)
+    {
+        if (resting && (lineShape() != restingShape || ! filtersSilent()))
+            resting = false;
+
+        if (resting)
+        {
+            const int quiet = leadingZeros (inL + start, inR + start, count - start);
+            rest (outL + start, outR + start, quiet);
+            start += quiet;
+            if (start < count)
+                resting = false;
+            continue;
+        }
+
+        // Up to the next check, so a long block cannot hide a quiet stretch.
+        const int left = count - start;
+        const int n = left < quietCheckInterval ? left : quietCheckInterval;
+        processSamples (inL + start, inR + start, outL + start, outR + start, n);
+
+        if (allPositiveZero (inL + start, n) && allPositiveZero (inR + start, n) && allPositiveZero (outL + start, n)
+            && allPositiveZero (outR + start, n))
+        {
+            quietSamples += n;
+            if (quietSamples >= quietCheckInterval)
+            {
+                quietSamples = 0;
+                resting = holdsOnlyZeros();
+                restingShape = lineShape();
+            }
+        }
+        else
+        {
+            quietSamples = 0;
+        }
+        start += n;
+    }
+}
+
+void earlyreflections_f::rest (float* outL, float* outR, int count)
+{
+    using silence::advance;
+    if (count <= 0)
+        return;
+
+    lineL.index = silence::backward (lineL.index, count, lineL.size);
+    lineR.index = silence::backward (lineR.index, count, lineR.size);
+    for (fifodelay_f* line : { &crossDelayLR, &crossDelayRL, &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR })
+        advance (*line, count);
+
+    // The dry term plus a +0 wet term, as a sample of +0 input forms them.
+    const float out = 0.0f * dry + 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        outL[i] = out;
+        outR[i] = out;
+    }
+}
+
+// The all-pass inputs s * same + a * cross are -0 when both gains are negative.
+bool earlyreflections_f::filtersSilent() const noexcept
+{
+    using silence::silent;
+    if (std::signbit (wetSame) && std::signbit (wetCross))
+        return false;
+    for (const biquadfilter_f* f : { &crossAllpassRL, &outAllpassL, &crossAllpassLR, &outAllpassR })
+        if (! silent (*f))
+            return false;
+    for (const onepole_f* f : { &lowpassL, &lowpassR, &highpassL, &highpassR })
+        if (! silent (*f))
+            return false;
+    return true;
+}
+
+bool earlyreflections_f::holdsOnlyZeros() const noexcept
+{
+    using silence::allPositiveZero;
+    using silence::silent;
+    if (! filtersSilent() || ! allPositiveZero (lineL.buffer, lineL.size) || ! allPositiveZero (lineR.buffer, lineR.size))
+        return false;
+    for (const fifodelay_f* line : { &crossDelayLR, &crossDelayRL, &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR })
+        if (! silent (*line))
+            return false;
+    return true;
+}
+
+std::uintptr_t earlyreflections_f::lineShape() const noexcept
+{
+    std::uintptr_t shape = reinterpret_cast<std::uintptr_t> (lineL.buffer) * 31u + static_cast<std::uintptr_t> (lineL.size);
+    shape = shape * 31u + reinterpret_cast<std::uintptr_t> (lineR.buffer) + static_cast<std::uintptr_t> (lineR.size);
+    for (const fifodelay_f* line : { &crossDelayLR, &crossDelayRL, &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR })
+        shape = shape * 31u + reinterpret_cast<std::uintptr_t> (line->buffer) + static_cast<std::uintptr_t> (line->size);
+    return shape;
+}
+
+void earlyreflections_f::processSamples (const float* inL, const float* inR, float* outL, float* outR, int count)
+{
+    if (count <= 0)
+        return;
 
     const float dryGain = dry;
     const float same = wetSame;

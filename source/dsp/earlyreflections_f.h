@@ -6,6 +6,7 @@
 #include "reverbbase_f.h"
 #include "tapdelay_f.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace velmora::dsp
@@ -70,11 +71,23 @@ public:
     // 10-sample margin of the lines so no write lands on a sample still to be read.
     static constexpr int tapBlock = 8;
 
+    // As in the late reverberator: samples in a row of exact +0 input and
+    // output, and whether every line and filter holds +0 (nothing moves then).
+    static constexpr int quietCheckInterval = 4096;
+    int quietSamples = 0;
+    bool resting = false;
+    std::uintptr_t restingShape = 0;
+
 private:
     // Rows of the built-in set `set`; count receives their number.
     static const tapRow* builtInRows (int set, int& count) noexcept;
     void clearAllButTapLines();
     void loadTaps (const float* delaysS, const float* gains, const float* delayOffsetsS, const float* gainOffsets, int count);
     void resetCrossDelay();
+    void processSamples (const float* inL, const float* inR, float* outL, float* outR, int count);
+    void rest (float* outL, float* outR, int count);
+    bool filtersSilent() const noexcept;
+    bool holdsOnlyZeros() const noexcept;
+    std::uintptr_t lineShape() const noexcept;
 };
 }

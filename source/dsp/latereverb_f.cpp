@@ -1,6 +1,9 @@
 #include "latereverb_f.h"
 
 #include "Utilities.h"
+#include "silence_f.h"
+
+#include <initializer_list>
 
 namespace velmora::dsp
 {
@@ -22,6 +25,61 @@ namespace
     float middleTap (const nestedallpass3_f& n, int t) noexcept { return tankreverb_f::tap (n.line2, n.pos2, n.size2, t); }
     float outerTap (const nestedallpass3_f& n, int t) noexcept { return tankreverb_f::tap (n.line3, n.pos3, n.size3, t); }
 } // namespace
+
+// One input all-pass as the wavefront runs it: its state in locals, its input
+// and output one sub-block each, its read points and jitter precomputed.
+// run (i) is modallpass_f::process for sample i, gain set as the chain sets it.
+struct latereverb_f::WavefrontStage
+{
+    float* buffer;
+    const float* in;
+    float* out;
+    const ReadPoint* read;
+    const float* jitter;
+    float gainBase;
+    float interp;
+    float depthSamples;
+    int size;
+    int readPos;
+    int writePos;
+
+    // jitter is +j or -j per sample: gainBase + (-j) is gainBase - j exactly.
+    static WavefrontStage from (const modallpass_f& a, const float* in, float* out, const ReadPoint* read, const float* jitter) noexcept
+    {
+        return { a.buffer, in, out, read, jitter, a.gainBase, a.interp, a.depthSamples, a.size, a.readPos, a.writePos };
+    }
+
+    void run (int i) noexcept
+    {
+        const ReadPoint p = read[i];
+        int r = readPos - p.offset;
+        if (r < 0)
+            r += size;
+        int r1 = r - 1;
+        if (r1 < 0)
+            r1 += size;
+        const float y = flushNonNormal ((buffer[r] - interp) * p.a + buffer[r1]);
+        interp = y;
+        if (++readPos >= size)
+            readPos = 0;
+
+        const float gain = gainBase + jitter[i];
+        const float w = gain * y + in[i];
+        buffer[writePos] = w;
+        out[i] = y - gain * w;
+        if (++writePos >= size)
+            writePos = 0;
+    }
+
+    void storeInto (modallpass_f& a, int count) const noexcept
+    {
+        a.interp = interp;
+        a.readPos = readPos;
+        a.writePos = writePos;
+        if (count > 0)
+            a.gain = gainBase + jitter[count - 1];
+    }
+};
 
 latereverb_f::latereverb_f()
 {
@@ -126,53 +184,274 @@ void latereverb_f::clear()
         a.clear();
 }
 
+// The schedule per sub-block: modulation first (it does not depend on the
+// signal), then the input diffusion as a wavefront, then the cross chains, the
+// tank and the output sample by sample. The twenty input all-passes only meet
+// through their own lines, so the wavefront runs stage k at sample i while
+// stage k + 1 is at sample i - 1: their interpolator recurrences overlap
+// instead of waiting on each other, and every stage still sees its own samples
+// in order. Once every state is exact +0, +0 input keeps it there: the idle
+// path then only moves what moves without signal, until a sample wakes it.
 void latereverb_f::process (const float* inL, const float* inR, float* outL, float* outR, int count)
 {
     if (getReverbType() == plainTankType)
     {
+        resting = false;
+        quietSamples = 0;
         tankreverb_f::process (inL, inR, outL, outR, count);
         return;
     }
 
+    // Before any path below runs the samples, resting ones included: the lazy
+    // restarts count them.
     prepareLateReads (count);
+
+    int start = 0;
+    while (start < count)
+    {
+        // A resize or a coefficient that could make -0 out of +0 ends the rest.
+        if (resting && (lineShape() != restingShape || ! filtersSilent()))
+            resting = false;
+
+        if (resting)
+        {
+            const int quiet = silence::leadingZeros (inL + start, inR + start, count - start);
+            rest (outL + start, outR + start, quiet);
+            start += quiet;
+            if (start < count)
+                resting = false;
+            continue;
+        }
+
+        const int n = count - start < subBlockLength ? count - start : subBlockLength;
+        processSubBlock (inL + start, inR + start, outL + start, outR + start, n);
+        noteQuiet (inL + start, inR + start, outL + start, outR + start, n);
+        start += n;
+    }
+}
+
+void latereverb_f::noteQuiet (const float* inL, const float* inR, const float* outL, const float* outR, int count)
+{
+    using namespace silence;
+    if (! (allPositiveZero (inL, count) && allPositiveZero (inR, count) && allPositiveZero (outL, count) && allPositiveZero (outR, count)))
+    {
+        quietSamples = 0;
+        return;
+    }
+
+    quietSamples += count;
+    if (quietSamples >= quietCheckInterval)
+    {
+        quietSamples = 0;
+        resting = holdsOnlyZeros();
+        restingShape = lineShape();
+    }
+}
+
+// What a sample of +0 input changes in a silent network: noise, LFOs and
+// smoothers, the jittered gains, the comb feedback, the positions, and a DC
+// blocker's subnormal remainder (its output is flushed to +0 all the same).
+void latereverb_f::rest (float* outL, float* outR, int count)
+{
+    if (count <= 0)
+        return;
+
+    float j = 0.0f;
+    float g = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        const float n = noise.next();
+        const float s = (clampUnit (modLfo.next()) + n * noiseToModulation) * modulationDepth;
+        modSmoother.process (s);
+        j = n * noiseToCoefficient;
+        const float c = clampUnit (combLfo.next()) * combModDepth;
+        g = combSmoother.process (c);
+    }
+
+    for (int i = 0; i < count && ! silence::positiveZero (dcCutL.y1); ++i)
+        dcCutL.process (0.0f);
+    for (int i = 0; i < count && ! silence::positiveZero (dcCutR.y1); ++i)
+        dcCutR.process (0.0f);
+
+    for (int k = 0; k < numInputAllpasses; k += 2)
+    {
+        inputAllpassL[k].gain = inputAllpassL[k].gainBase + j;
+        inputAllpassR[k].gain = inputAllpassR[k].gainBase - j;
+        inputAllpassL[k + 1].gain = inputAllpassL[k + 1].gainBase + j;
+        inputAllpassR[k + 1].gain = inputAllpassR[k + 1].gainBase + j;
+    }
+    tankAllpassL1.gain = tankAllpassL1.gainBase + j;
+    tankAllpassL2.gain = tankAllpassL2.gainBase - j;
+    tankAllpassR1.gain = tankAllpassR1.gainBase - j;
+    tankAllpassR2.gain = tankAllpassR2.gainBase + j;
+    combL.setFeedback (g);
+    combR.setFeedback (-g);
+
+    advancePositions (count);
+
+    // finishSample with every wet and dry term +0.
+    const float out = flushNonNormal (0.0f * wetSame + 0.0f * wetCross + 0.0f * dry);
+    for (int i = 0; i < count; ++i)
+    {
+        outL[i] = out;
+        outR[i] = out;
+    }
+}
+
+void latereverb_f::advancePositions (int count) noexcept
+{
+    using silence::advance;
+    using silence::forward;
+    for (fifodelay_f* line : { &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR, &lineL1, &lineL2, &lineL3, &lineL4, &lineR1, &lineR2, &lineR3, &lineR4 })
+        advance (*line, count);
+
+    auto advanceAllpass = [count] (modallpass_f& a)
+    {
+        a.readPos = forward (a.readPos, count, a.size);
+        a.writePos = forward (a.writePos, count, a.size);
+    };
+    for (modallpass_f* a : { &tankAllpassL1, &tankAllpassL2, &tankAllpassR1, &tankAllpassR2 })
+        advanceAllpass (*a);
+    for (int k = 0; k < numInputAllpasses; ++k)
+    {
+        advanceAllpass (inputAllpassL[k]);
+        advanceAllpass (inputAllpassR[k]);
+    }
+    for (int k = 0; k < numCrossAllpasses; ++k)
+    {
+        crossAllpassL[k].pos = forward (crossAllpassL[k].pos, count, crossAllpassL[k].size);
+        crossAllpassR[k].pos = forward (crossAllpassR[k].pos, count, crossAllpassR[k].size);
+    }
+    for (nestedallpass2_f* a : { &nested2L, &nested2R })
+    {
+        a->pos1 = forward (a->pos1, count, a->size1);
+        a->pos2 = forward (a->pos2, count, a->size2);
+    }
+    for (nestedallpass3_f* a : { &nested3L, &nested3R })
+    {
+        a->readPos1 = forward (a->readPos1, count, a->size1);
+        a->writePos1 = forward (a->writePos1, count, a->size1);
+        a->pos2 = forward (a->pos2, count, a->size2);
+        a->pos3 = forward (a->pos3, count, a->size3);
+    }
+    combL.pos = forward (combL.pos, count, combL.size);
+    combR.pos = forward (combR.pos, count, combR.size);
+}
+
+// The states outside the lines, and the coefficients under which +0 stays +0:
+// decays that are not negative, and a DC blocker that has only a subnormal
+// remainder left, which it can never grow out of.
+bool latereverb_f::filtersSilent() const noexcept
+{
+    using silence::positiveZero;
+    using silence::silent;
+    for (const onepole_f* f : { &inputLowpassL, &inputLowpassR, &loopLowpassL, &loopLowpassR })
+        if (! silent (*f))
+            return false;
+    for (const biquadfilter_f* f : { &lowBoostL, &lowBoostR, &outputFilterL, &outputFilterR, &loopAllpassL, &loopAllpassR })
+        if (! silent (*f))
+            return false;
+    for (const modallpass_f* a : { &tankAllpassL1, &tankAllpassL2, &tankAllpassR1, &tankAllpassR2 })
+        if (! positiveZero (a->interp) || std::signbit (a->decay))
+            return false;
+    for (int k = 0; k < numInputAllpasses; ++k)
+        if (! positiveZero (inputAllpassL[k].interp) || ! positiveZero (inputAllpassR[k].interp))
+            return false;
+    for (const nestedallpass2_f* a : { &nested2L, &nested2R })
+        if (std::signbit (a->d1) || std::signbit (a->d2))
+            return false;
+    for (const nestedallpass3_f* a : { &nested3L, &nested3R })
+        if (std::signbit (a->d1) || std::signbit (a->d2) || std::signbit (a->d3))
+            return false;
+    for (const dcblocker_f* d : { &dcCutL, &dcCutR })
+    {
+        const int kind = std::fpclassify (d->y1);
+        if (! positiveZero (d->x1) || ! (kind == FP_ZERO || kind == FP_SUBNORMAL) || ! (std::abs (d->gain) <= 1.0f))
+            return false;
+    }
+    return true;
+}
+
+bool latereverb_f::holdsOnlyZeros() const noexcept
+{
+    if (! filtersSilent())
+        return false;
+    bool zeros = true;
+    forEachLine ([&zeros] (const float* buffer, int size)
+                 { zeros = zeros && silence::allPositiveZero (buffer, size); });
+    for (int k = 0; k < numCrossAllpasses; ++k)
+        zeros = zeros && silence::silent (crossAllpassL[k]) && silence::silent (crossAllpassR[k]);
+    return zeros;
+}
+
+// Changes whenever a line is reallocated or resized, or a cross gain changes.
+std::uintptr_t latereverb_f::lineShape() const noexcept
+{
+    std::uintptr_t shape = 0;
+    auto add = [&shape] (const float* buffer, int size)
+    { shape = shape * 31u + reinterpret_cast<std::uintptr_t> (buffer) + static_cast<std::uintptr_t> (size); };
+    forEachLine (add);
+    // A cross all-pass rests on its gain: a new gain re-opens the question.
+    for (int k = 0; k < numCrossAllpasses; ++k)
+    {
+        add (crossAllpassL[k].buffer, crossAllpassL[k].size);
+        add (crossAllpassR[k].buffer, crossAllpassR[k].size);
+        shape = shape * 31u + silence::bits (crossAllpassL[k].gain) + silence::bits (crossAllpassR[k].gain);
+    }
+    return shape;
+}
+
+template <typename Visit>
+void latereverb_f::forEachLine (Visit&& visit) const
+{
+    for (const fifodelay_f* line : { &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR, &lineL1, &lineL2, &lineL3, &lineL4, &lineR1, &lineR2, &lineR3, &lineR4 })
+        visit (line->buffer, line->size);
+    for (const modallpass_f* a : { &tankAllpassL1, &tankAllpassL2, &tankAllpassR1, &tankAllpassR2 })
+        visit (a->buffer, a->size);
+    for (int k = 0; k < numInputAllpasses; ++k)
+    {
+        visit (inputAllpassL[k].buffer, inputAllpassL[k].size);
+        visit (inputAllpassR[k].buffer, inputAllpassR[k].size);
+    }
+    for (const nestedallpass2_f* a : { &nested2L, &nested2R })
+    {
+        visit (a->line1, a->size1);
+        visit (a->line2, a->size2);
+    }
+    for (const nestedallpass3_f* a : { &nested3L, &nested3R })
+    {
+        visit (a->line1, a->size1);
+        visit (a->line2, a->size2);
+        visit (a->line3, a->size3);
+    }
+    visit (combL.buffer, combL.size);
+    visit (combR.buffer, combR.size);
+}
+
+void latereverb_f::processSubBlock (const float* inL, const float* inR, float* outL, float* outR, int count)
+{
+    SubBlock& b = subBlock;
+    fillModulation (count);
+
+    for (int i = 0; i < count; ++i)
+    {
+        // Flushed before the DC blockers: a NaN or infinity stored in a blocker
+        // would silence that side of the tail for good. The dry path takes the
+        // inputs as they are; the output flush removes a bad value there.
+        b.diffusedL[0][i] = dcCutL.process (flushNonNormal (inL[i]));
+        b.diffusedR[0][i] = dcCutR.process (flushNonNormal (inR[i]));
+    }
+
+    diffuseInput (count);
 
     for (int i = 0; i < count; ++i)
     {
         const float xL = inL[i];
         const float xR = inR[i];
-
-        // Flushed before the DC blockers: a NaN or infinity stored in a blocker
-        // would silence that side of the tail for good. The dry path takes the
-        // inputs as they are; the output flush removes a bad value there.
-        const float aL = dcCutL.process (flushNonNormal (xL));
-        const float aR = dcCutR.process (flushNonNormal (xR));
-
-        const float n = noise.next();
-
-        const float s = (clampUnit (modLfo.next()) + n * noiseToModulation) * modulationDepth;
-        const float m = modSmoother.process (s);
-        const float j = n * noiseToCoefficient;
-
-        // Left chain: modulation sign alternates from -m, jitter always +j.
-        // Right chain: modulation always +m, jitter sign alternates from -j.
-        float tL = aL;
-        float tR = aR;
-        for (int k = 0; k < numInputAllpasses; k += 2)
-        {
-            modallpass_f& l0 = inputAllpassL[k];
-            l0.gain = l0.gainBase + j;
-            tL = l0.process (tL, -m);
-            modallpass_f& r0 = inputAllpassR[k];
-            r0.gain = r0.gainBase - j;
-            tR = r0.process (tR, m);
-
-            modallpass_f& l1 = inputAllpassL[k + 1];
-            l1.gain = l1.gainBase + j;
-            tL = l1.process (tL, m);
-            modallpass_f& r1 = inputAllpassR[k + 1];
-            r1.gain = r1.gainBase + j;
-            tR = r1.process (tR, m);
-        }
+        const float m = b.mod[i];
+        const float j = b.jitter[i];
+        const float tL = b.diffusedL[numInputAllpasses][i];
+        const float tR = b.diffusedR[numInputAllpasses][i];
 
         float cL = tL;
         float cR = tR;
@@ -241,7 +520,7 @@ void latereverb_f::process (const float* inL, const float* inR, float* outL, flo
     }
 }
 
-// Every nested-line tap the output sums below read, by line.
+// Every line tap the output sums read, by line.
 void latereverb_f::prepareLateReads (int count) noexcept
 {
     noise.prepare (count);
@@ -255,7 +534,7 @@ void latereverb_f::prepareLateReads (int count) noexcept
         a.prepareReads (count);
     prepareTankAllpasses (count);
 
-    // The fixed lines with every tap the sums below read from them.
+    // The fixed lines with every tap the output sums read from them.
     const int* t = outputTaps;
     const int* e = extraTaps;
     lineL1.prepareReads (count);
@@ -270,6 +549,85 @@ void latereverb_f::prepareLateReads (int count) noexcept
     nested2R.prepareReads (count, { e[5] }, { e[7], e[8] });
     nested3L.prepareReads (count, { e[10] }, { e[12], e[19] }, { e[14] });
     nested3R.prepareReads (count, { e[11] }, { e[13], e[18] }, { e[15] });
+}
+
+// Noise, LFO, smoother and jitter for the sub-block, in the order a sample
+// draws them; the read offsets of the input all-passes for +m and -m.
+void latereverb_f::fillModulation (int count)
+{
+    SubBlock& b = subBlock;
+    const float depth = inputAllpassL[0].depthSamples;
+    for (int i = 0; i < count; ++i)
+    {
+        const float n = noise.next();
+        const float s = (clampUnit (modLfo.next()) + n * noiseToModulation) * modulationDepth;
+        const float m = modSmoother.process (s);
+        b.mod[i] = m;
+        b.jitter[i] = n * noiseToCoefficient;
+        b.negatedJitter[i] = -b.jitter[i];
+        b.readPlus[i] = readPoint (depth, m);
+        b.readMinus[i] = readPoint (depth, -m);
+    }
+}
+
+// Left chain: modulation sign alternates from -m, jitter always +j. Right
+// chain: modulation always +m, jitter sign alternates from -j. A stage whose
+// excursion differs from the first one's (a line shorter than the excursion)
+// gets read points of its own.
+// Locals rather than the array, so the four states can live in registers.
+void latereverb_f::diffuseTwoStages (WavefrontStage* stages, int count) noexcept
+{
+    WavefrontStage l0 = stages[0], r0 = stages[1], l1 = stages[2], r1 = stages[3];
+    l0.run (0);
+    r0.run (0);
+    for (int i = 1; i < count; ++i)
+    {
+        l0.run (i);
+        r0.run (i);
+        l1.run (i - 1);
+        r1.run (i - 1);
+    }
+    l1.run (count - 1);
+    r1.run (count - 1);
+    stages[0] = l0;
+    stages[1] = r0;
+    stages[2] = l1;
+    stages[3] = r1;
+}
+
+void latereverb_f::diffuseInput (int count)
+{
+    SubBlock& b = subBlock;
+    const float depth = inputAllpassL[0].depthSamples;
+
+    WavefrontStage stages[2 * numInputAllpasses];
+    for (int k = 0; k < numInputAllpasses; ++k)
+    {
+        const bool even = k % 2 == 0;
+        stages[2 * k] = WavefrontStage::from (inputAllpassL[k], b.diffusedL[k], b.diffusedL[k + 1], even ? b.readMinus : b.readPlus, b.jitter);
+        stages[2 * k + 1] = WavefrontStage::from (inputAllpassR[k], b.diffusedR[k], b.diffusedR[k + 1], b.readPlus, even ? b.negatedJitter : b.jitter);
+    }
+
+    for (int s = 0; s < 2 * numInputAllpasses; ++s)
+    {
+        if (stages[s].depthSamples == depth)
+            continue;
+        const bool minus = s % 2 == 0 && (s / 2) % 2 == 0;
+        for (int i = 0; i < count; ++i)
+            b.ownReadPoints[s][i] = readPoint (stages[s].depthSamples, minus ? -b.mod[i] : b.mod[i]);
+        stages[s].read = b.ownReadPoints[s];
+    }
+
+    // Two successive stages of both chains per pass, four recurrences in one
+    // loop: stage k at sample i while stage k + 1 is at sample i - 1.
+    for (int k = 0; k < numInputAllpasses; k += 2)
+        diffuseTwoStages (stages + 2 * k, count);
+
+    for (int k = 0; k < numInputAllpasses; ++k)
+    {
+        stages[2 * k].storeInto (inputAllpassL[k], count);
+        stages[2 * k + 1].storeInto (inputAllpassR[k], count);
+    }
 }
 
 void latereverb_f::setInputDiffusion (float coefficient)

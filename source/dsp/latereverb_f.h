@@ -7,6 +7,7 @@
 #include "tankreverb_f.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace velmora::dsp
 {
@@ -21,6 +22,7 @@ public:
     static constexpr int numCrossAllpasses = 4;
     static constexpr int numExtraTaps = 20;
     static constexpr int plainTankType = 30;
+    static_assert (numInputAllpasses % 2 == 0, "the input diffusion runs its stages two at a time");
 
     latereverb_f();
     ~latereverb_f() override;
@@ -63,7 +65,54 @@ public:
     allpassdelay_f crossAllpassR[numCrossAllpasses];
     int extraTaps[numExtraTaps] = {};
 
+    // Samples in a row whose input and output were exact +0; every
+    // quietCheckInterval of them the state is scanned once. While resting,
+    // every line and filter holds +0 and only what moves without signal moves.
+    static constexpr int quietCheckInterval = 4096;
+    int quietSamples = 0;
+    bool resting = false;
+    std::uintptr_t restingShape = 0;
+
 private:
+    // Samples per sub-block of the fast process; bounds only the work area, not
+    // the sound (no feedback path is cut by it).
+    static constexpr int subBlockLength = 64;
+
+    // Where the interpolating read of a modulated all-pass lands for one
+    // modulation value: integer offset back from its read index, and the
+    // weight 1 - frac of the newer sample.
+    struct ReadPoint
+    {
+        int offset;
+        float a;
+    };
+
+    // The same arithmetic as modallpass_f's interpolated read.
+    static ReadPoint readPoint (float depthSamples, float mod) noexcept
+    {
+        const auto p = static_cast<float> (static_cast<double> (depthSamples) * (static_cast<double> (mod) + 1.0));
+        const float fl = std::floor (p);
+        const float frac = p - fl;
+        return { static_cast<int> (fl), static_cast<float> (1.0 - static_cast<double> (frac)) };
+    }
+
+    // Per-sample values of one sub-block, kept here rather than on the audio
+    // thread's stack.
+    struct SubBlock
+    {
+        float mod[subBlockLength];
+        float jitter[subBlockLength];
+        float negatedJitter[subBlockLength];
+        ReadPoint readPlus[subBlockLength];
+        ReadPoint readMinus[subBlockLength];
+        ReadPoint ownReadPoints[2 * numInputAllpasses][subBlockLength];
+        // Index k is the input of the k-th input all-pass, the last one the chain's output.
+        float diffusedL[numInputAllpasses + 1][subBlockLength];
+        float diffusedR[numInputAllpasses + 1][subBlockLength];
+    };
+
+    struct WavefrontStage;
+
     void designLoopAllpasses();
     // As tankreverb_f::fitLines, for the input and cross all-passes.
     void fitDiffusers (float c, float d, bool reserveOnly);
@@ -71,5 +120,19 @@ private:
     // nested-line taps of the output sums, and the next noise table.
     void prepareLateReads (int count) noexcept;
     void applyCrossDiffusion();
+    void processSubBlock (const float* inL, const float* inR, float* outL, float* outR, int count);
+    void fillModulation (int count);
+    void diffuseInput (int count);
+    static void diffuseTwoStages (WavefrontStage* stages, int count) noexcept;
+    void noteQuiet (const float* inL, const float* inR, const float* outL, const float* outR, int count);
+    void rest (float* outL, float* outR, int count);
+    void advancePositions (int count) noexcept;
+    bool filtersSilent() const noexcept;
+    bool holdsOnlyZeros() const noexcept;
+    std::uintptr_t lineShape() const noexcept;
+    template <typename Visit>
+    void forEachLine (Visit&& visit) const;
+
+    SubBlock subBlock;
 };
 }

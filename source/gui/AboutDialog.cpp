@@ -22,7 +22,7 @@ AboutDialog::AboutDialog()
     const auto text = juce::String (VELMORA_COMPANY_NAME)
                       + " Velmora is a free and open source mono/stereo to stereo reverb audio plugin built on a classic family of algorithmic reverberators. For more information and contact options, visit "
                       + VELMORA_COMPANY_WEBSITE + "\n\n"
-                      + "Version: " + "0.5.0" + "\n"
+                      + "Version: " + JucePlugin_VersionString + "\n"
                       + "Format: " + juce::AudioProcessor::getWrapperTypeDescription (juce::PluginHostType::getPluginLoadedAs()) + "\n"
                       + "Host: " + hostType.getHostDescription() + "\n"
                       + "OS: " + juce::SystemStats::getOperatingSystemName();

@@ -110,6 +110,8 @@ struct Script
     std::vector<ParamChange> changes; // in frame order
     std::vector<RateChange> rateChanges; // in frame order
     bool inPlace = false;
+    // Called after every block of the engine under test, with the frame the block ended at.
+    std::function<void (const ReverbEngine& engine, int64_t endFrame)> inspect;
 };
 
 struct Mismatch
@@ -192,6 +194,8 @@ inline Mismatch compareWithReference (const Script& s)
         const int n = (int) std::min<int64_t> (size, s.frames - frame);
         fast->block (s, frame, n);
         ref->block (s, frame, n);
+        if (s.inspect)
+            s.inspect (fast->engine, frame + n);
 
         for (int i = 0; i < n; ++i)
         {

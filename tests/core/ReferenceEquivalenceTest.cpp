@@ -295,3 +295,107 @@ TEST (ReferenceEquivalenceSlow, OneMinuteOfEachSignal)
         expectIdentical (s, name);
     }
 }
+
+namespace
+{
+// A burst of noise, then silence past the point where every state is exact
+// +0, one impulse at `wake`, a burst, and silence again: the idle path must
+// take over, wake on the exact sample and rest again.
+struct RestCase
+{
+    const char* name;
+    int preset;
+    float rate;
+    std::vector<int> blocks;
+    int64_t wake;
+    int64_t frames;
+    std::vector<ParamChange> changes; // while resting: a resize must end the rest
+};
+
+struct RestRecord
+{
+    int64_t firstRest = -1; // end of the first block after which both reverberators rest
+    bool restingAfterWake = false;
+    bool restedAgain = false;
+};
+
+void expectRestAndWake (const RestCase& c)
+{
+    RestRecord record;
+    Script s;
+    s.sampleRate = c.rate;
+    s.blockSizes = c.blocks;
+    s.frames = c.frames;
+    s.initial = presetValues (c.preset);
+    s.changes = c.changes;
+    const int64_t burst = (int64_t) (c.rate * 0.25f);
+    const int64_t wake = c.wake;
+    s.signal = [burst, wake] (int64_t frame, float& l, float& r)
+    {
+        l = r = 0.0f;
+        if (frame < burst || (frame >= wake + 2000 && frame < wake + 2000 + burst))
+            noise (frame, l, r);
+        else if (frame == wake)
+            l = 0.25f;
+    };
+    s.inspect = [&record, wake] (const ReverbEngine& e, int64_t end)
+    {
+        const bool resting = e.early.resting && e.late.resting;
+        if (resting && record.firstRest < 0)
+            record.firstRest = end;
+        if (end > wake && end <= wake + 2000 && e.late.resting)
+            record.restingAfterWake = true;
+        if (end > wake + 2000 && resting)
+            record.restedAgain = true;
+    };
+
+    expectIdentical (s, c.name);
+    EXPECT_GT (record.firstRest, 0) << c.name << ": never rested";
+    EXPECT_LT (record.firstRest, c.wake) << c.name << ": rested only after the wake-up";
+    EXPECT_FALSE (record.restingAfterWake) << c.name << ": still resting after the impulse";
+    EXPECT_TRUE (record.restedAgain) << c.name << ": did not rest again";
+}
+} // namespace
+
+// The small room reaches exact silence soonest (about ten seconds).
+TEST (ReferenceEquivalence, SilenceRestsAndWakesOnTheExactSample)
+{
+    expectRestAndWake ({ "small room, 48 kHz, 37-frame blocks",
+                         1,
+                         48000.0f,
+                         { 37 },
+                         560003,
+                         1150000,
+                         { { 500000, stereoWidth, 70.0f }, { 530000, lateDamping, 5000.0f } } });
+}
+
+TEST (ReferenceEquivalenceSlow, SilenceRestsAndWakesAcrossPresetsAndBlocks)
+{
+    const RestCase cases[] = {
+        { "small room, 48 kHz, 512, room sizes moved at rest", 1, 48000.0f, { 512 }, 600001, 1300000, { { 540000, lateRoomSize, 40.0f }, { 560000, earlyRoomSize, 60.0f } } },
+        { "small room, 44.1 kHz, mixed blocks", 1, 44100.0f, { 1, 511, 4096, 0, 33 }, 550017, 1100000, { { 500000, latePredelay, 40.0f } } },
+        { "default, 48 kHz, 32", 0, 48000.0f, { 32 }, 1000001, 1900000, { { 900000, lateDiffusion, 80.0f } } },
+        { "small room (dark), 48 kHz, 513", 3, 48000.0f, { 513 }, 700001, 1400000, {} },
+    };
+    for (const auto& c : cases)
+        expectRestAndWake (c);
+}
+
+// Hosts run the plug-in with denormals flushed and treated as zero: the same
+// arithmetic, other results. Both engines under that mode, over a decaying
+// tail and a wake-up.
+TEST (ReferenceEquivalence, UnderFlushToZero)
+{
+    juce::ScopedNoDenormals flushToZero;
+    for (int preset : { 0, 28 })
+    {
+        Script s;
+        s.sampleRate = 48000.0f;
+        s.blockSizes = { 512, 64 };
+        s.frames = 150000;
+        s.signal = bursts;
+        s.initial = presetValues (preset);
+        s.changes = automation (s.frames, 9000, 5);
+        expectIdentical (s, "flush to zero, preset " + std::to_string (preset));
+    }
+}

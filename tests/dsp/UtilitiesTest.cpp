@@ -45,6 +45,39 @@ TEST (FlushNonNormal, PassesNormalsAndZerosOnly)
     EXPECT_TRUE (std::signbit (negZero)) << "-0 passes unchanged";
 }
 
+// The bit test against the classification it replaces: every pattern around
+// each class boundary, both signs, and a sweep across all the others.
+TEST (FlushNonNormal, MatchesTheClassificationOnEveryBoundary)
+{
+    auto classified = [] (float x)
+    {
+        const int kind = std::fpclassify (x);
+        return (kind == FP_NORMAL || kind == FP_ZERO) ? x : 0.0f;
+    };
+    auto bitsOf = [] (float x)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    };
+    auto check = [&] (std::uint32_t pattern)
+    {
+        float x;
+        std::memcpy (&x, &pattern, sizeof x);
+        ASSERT_EQ (bitsOf (flushNonNormal (x)), bitsOf (classified (x))) << std::hex << pattern;
+    };
+
+    for (std::uint32_t sign : { 0u, 0x80000000u })
+        for (std::uint32_t edge : { 0u, 0x00800000u, 0x7f800000u, 0x7fffffffu })
+            for (std::uint32_t d = 0; d < 4096; ++d)
+            {
+                check (sign | ((edge + d) & 0x7fffffffu));
+                check (sign | ((edge - d) & 0x7fffffffu));
+            }
+    for (std::uint64_t pattern = 0; pattern < (1ull << 32); pattern += 4099)
+        check ((std::uint32_t) pattern);
+}
+
 TEST (AlignedAlloc, ResultsAre32ByteAlignedAndUsable)
 {
     for (std::size_t bytes : { 0u, 1u, 3u, 4u, 31u, 32u, 33u, 100u, 4096u, 131072u })

@@ -4,7 +4,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 // Loads the Velmora bundles built in this tree the way a DAW does: through
 // JUCE's own VST3 and LV2 hosting, never by linking the processor directly.
@@ -19,8 +21,17 @@ enum class Format
 
 inline const char* formatName (Format f) { return f == Format::vst3 ? "VST3" : "LV2"; }
 
-inline juce::File builtVst3Bundle() { return juce::File (VELMORA_VST3_BUNDLE); }
-inline juce::File builtLv2Bundle() { return juce::File (VELMORA_LV2_BUNDLE); }
+// What this build tree made, unless an environment variable names another
+// place: the package check points VELMORA_TEST_VST3_BUNDLE, VELMORA_TEST_LV2_BUNDLE
+// and VELMORA_TEST_VST3_PRESETS at the unpacked package.
+inline juce::File builtOrFromEnvironment (const char* variable, const char* built)
+{
+    const auto* path = std::getenv (variable);
+    return juce::File (path != nullptr && *path != 0 ? path : built);
+}
+
+inline juce::File builtVst3Bundle() { return builtOrFromEnvironment ("VELMORA_TEST_VST3_BUNDLE", VELMORA_VST3_BUNDLE); }
+inline juce::File builtLv2Bundle() { return builtOrFromEnvironment ("VELMORA_TEST_LV2_BUNDLE", VELMORA_LV2_BUNDLE); }
 
 // LV2 hosting scans ~/.lv2 and the system paths once, when the format is
 // created. Set up in main, before any format exists: HOME becomes an empty
@@ -106,6 +117,89 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0, int blockSize = 512) const
     {
         return load (kind(), sampleRate, blockSize);
+    }
+
+    static juce::MemoryBlock hostStateOf (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock state;
+        instance.getStateInformation (state);
+        return state;
+    }
+
+    // LV2 hosting learns the plug-in's parameter values from the messages of
+    // its run call, so a block is processed before the values are read.
+    static void settle (juce::AudioPluginInstance& instance)
+    {
+        instance.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        instance.processBlock (buffer, midi);
+    }
+
+    // Where the host keeps the plug-in's own state block inside its saved state:
+    // VST3 hosting wraps the component state (the block, then the framework's
+    // private data) as base64 in XML; LV2 hosting keeps the block as one base64
+    // string literal in its Turtle state.
+    static size_t blockSize (const juce::MemoryBlock& bytes)
+    {
+        if (bytes.getSize() < 9)
+            return 0;
+        const auto length = juce::ByteOrder::littleEndianInt (static_cast<const char*> (bytes.getData()) + 4);
+        return juce::jmin (bytes.getSize(), (size_t) length + 9);
+    }
+
+    struct Vst3Parts
+    {
+        std::unique_ptr<juce::XmlElement> xml;
+        juce::XmlElement* component = nullptr;
+        juce::MemoryBlock componentState;
+    };
+
+    static Vst3Parts vst3Parts (const juce::MemoryBlock& hostState)
+    {
+        Vst3Parts parts;
+        parts.xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        if (parts.xml != nullptr)
+            parts.component = parts.xml->getChildByName ("IComponent");
+        if (parts.component != nullptr)
+            parts.componentState.fromBase64Encoding (parts.component->getAllSubText());
+        return parts;
+    }
+
+    static juce::Range<int> lv2Literal (const juce::String& turtle)
+    {
+        const auto start = turtle.indexOf ("StateString> \"");
+        if (start < 0)
+            return {};
+        const auto textStart = start + (int) strlen ("StateString> \"");
+        return { textStart, turtle.indexOfChar (textStart, '"') };
+    }
+
+    static std::optional<juce::MemoryBlock> pluginBlockOf (Format f, const juce::MemoryBlock& hostState)
+    {
+        juce::MemoryBlock block;
+        if (f == Format::vst3)
+        {
+            const auto parts = vst3Parts (hostState);
+            block.append (parts.componentState.getData(), blockSize (parts.componentState));
+        }
+        else
+        {
+            const auto turtle = hostState.toString();
+            const auto literal = lv2Literal (turtle);
+            if (literal.isEmpty() || ! block.fromBase64Encoding (turtle.substring (literal.getStart(), literal.getEnd())))
+                return std::nullopt;
+        }
+
+        if (block.getSize() < 9)
+            return std::nullopt;
+        return block;
+    }
+
+    std::optional<juce::MemoryBlock> pluginBlockOf (const juce::MemoryBlock& hostState) const
+    {
+        return pluginBlockOf (kind(), hostState);
     }
 
     // The fourteen parameters as the host lists them (the VST3 wrapper's bypass comes after them).

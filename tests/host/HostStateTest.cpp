@@ -9,69 +9,9 @@ namespace
 {
 using host::Format;
 
-// Where the host keeps the plug-in's own state block inside its saved state:
-// VST3 hosting wraps the component state (the block, then the framework's
-// private data) as base64 in XML; LV2 hosting keeps the block as one base64
-// string literal in its Turtle state.
 class HostedState : public host::HostFixture
 {
 protected:
-    static size_t blockSize (const juce::MemoryBlock& bytes)
-    {
-        if (bytes.getSize() < 9)
-            return 0;
-        const auto length = juce::ByteOrder::littleEndianInt (static_cast<const char*> (bytes.getData()) + 4);
-        return juce::jmin (bytes.getSize(), (size_t) length + 9);
-    }
-
-    struct Vst3Parts
-    {
-        std::unique_ptr<juce::XmlElement> xml;
-        juce::XmlElement* component = nullptr;
-        juce::MemoryBlock componentState;
-    };
-
-    static Vst3Parts vst3Parts (const juce::MemoryBlock& hostState)
-    {
-        Vst3Parts parts;
-        parts.xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-        if (parts.xml != nullptr)
-            parts.component = parts.xml->getChildByName ("IComponent");
-        if (parts.component != nullptr)
-            parts.componentState.fromBase64Encoding (parts.component->getAllSubText());
-        return parts;
-    }
-
-    static juce::Range<int> lv2Literal (const juce::String& turtle)
-    {
-        const auto start = turtle.indexOf ("StateString> \"");
-        if (start < 0)
-            return {};
-        const auto textStart = start + (int) strlen ("StateString> \"");
-        return { textStart, turtle.indexOfChar (textStart, '"') };
-    }
-
-    std::optional<juce::MemoryBlock> pluginBlockOf (const juce::MemoryBlock& hostState) const
-    {
-        juce::MemoryBlock block;
-        if (kind() == Format::vst3)
-        {
-            const auto parts = vst3Parts (hostState);
-            block.append (parts.componentState.getData(), blockSize (parts.componentState));
-        }
-        else
-        {
-            const auto turtle = hostState.toString();
-            const auto literal = lv2Literal (turtle);
-            if (literal.isEmpty() || ! block.fromBase64Encoding (turtle.substring (literal.getStart(), literal.getEnd())))
-                return std::nullopt;
-        }
-
-        if (block.getSize() < 9)
-            return std::nullopt;
-        return block;
-    }
-
     juce::MemoryBlock withPluginBlock (const juce::MemoryBlock& hostState, const juce::MemoryBlock& pluginBlock) const
     {
         if (kind() == Format::vst3)
@@ -98,24 +38,6 @@ protected:
         EXPECT_FALSE (literal.isEmpty());
         const auto replaced = turtle.replaceSection (literal.getStart(), literal.getLength(), pluginBlock.toBase64Encoding());
         return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
-    }
-
-    static juce::MemoryBlock hostStateOf (juce::AudioPluginInstance& instance)
-    {
-        juce::MemoryBlock state;
-        instance.getStateInformation (state);
-        return state;
-    }
-
-    // LV2 hosting learns the plug-in's parameter values from the messages of
-    // its run call, so a block is processed before the values are read.
-    static void settle (juce::AudioPluginInstance& instance)
-    {
-        instance.prepareToPlay (48000.0, 512);
-        juce::AudioBuffer<float> buffer (2, 512);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        instance.processBlock (buffer, midi);
     }
 
     // Both instances of one format, so the host lists the parameters alike.

@@ -447,6 +447,35 @@ TEST_F (RenderTool, ReportIsAPngOfTheExpectedSize)
     EXPECT_EQ (image.getHeight(), 900);
 }
 
+// The frame-based octave analysis reads the same broadband RT60 as the
+// sample-exact report, and names the setting it measured.
+TEST_F (RenderTool, OctaveDecayAgreesWithTheReport)
+{
+    writeImpulse ("in.wav", 1, 48000.0); // every band up to 8 kHz fits below the Nyquist frequency
+    const auto result = run ({ "in.wav", "out.wav", "--preset", "Large Room", "--report", "decay.png", "--octave-decay", "decay.json" });
+    ASSERT_EQ (result.status, 0) << result.output;
+    const juce::String output (result.output);
+    EXPECT_TRUE (output.contains ("RT60 (T30)")) << output;
+
+    const auto json = juce::JSON::parse (file ("decay.json"));
+    ASSERT_TRUE (json.isObject());
+    EXPECT_EQ (json["info"]["selection"].toString(), "preset \"Large Room\"");
+    EXPECT_EQ (json["info"]["lateDecay"].toString(), "1.20 s");
+
+    const auto bands = json["bands"];
+    ASSERT_EQ (bands.size(), 7);
+    for (int b = 0; b < bands.size(); ++b)
+    {
+        EXPECT_TRUE ((bool) bands[b]["measurable"]) << b;
+        EXPECT_GT ((double) bands[b]["rt60"], 0.5) << b;
+        EXPECT_GT (bands[b]["curveDb"].size(), 100) << b;
+    }
+
+    const auto reported = output.fromFirstOccurrenceOf ("report ", false, false).fromFirstOccurrenceOf ("RT60 ", false, false).getDoubleValue();
+    ASSERT_GT (reported, 0.0) << output;
+    EXPECT_NEAR ((double) json["broadband"]["rt60"], reported, 0.01 * reported + 0.005);
+}
+
 TEST_F (RenderTool, EachErrorExitsWithTwoAndWritesNothing)
 {
     writeImpulse ("mono.wav");
@@ -491,6 +520,8 @@ TEST_F (RenderTool, EachErrorExitsWithTwoAndWritesNothing)
         { "not a state file", { "mono.wav", "out.wav", "--state", "garbage.state" }, "not a Velmora state file" },
         { "report not a PNG", { "mono.wav", "out.wav", "--report", "r.jpg" }, "PNG" },
         { "report folder missing", { "mono.wav", "out.wav", "--report", "nowhere/r.png" }, "does not exist" },
+        { "decay file not JSON", { "mono.wav", "out.wav", "--octave-decay", "d.txt" }, "JSON" },
+        { "decay folder missing", { "mono.wav", "out.wav", "--octave-decay", "nowhere/d.json" }, "does not exist" },
         { "state folder missing", { "mono.wav", "out.wav", "--save-state", "nowhere/s.state" }, "does not exist" },
         { "too many arguments", { "mono.wav", "out.wav", "extra.wav" }, "too many arguments" },
         { "two outputs", { "mono.wav", "out.wav", "-o", "other.wav" }, "two outputs" },

@@ -5,6 +5,7 @@
 #include "DecayReport.h"
 #include "DemoSignal.h"
 #include "HostedReverb.h"
+#include "OctaveDecay.h"
 #include "ProgressBar.h"
 #include "RenderError.h"
 #include "RenderOptions.h"
@@ -37,6 +38,38 @@ namespace
     juce::File defaultOutputFor (const juce::File& input)
     {
         return input.getSiblingFile (input.getFileNameWithoutExtension() + "-velmora" + input.getFileExtension());
+    }
+
+    // Measures the tail of `output` in octave bands and queues the JSON; returns the one-line summary.
+    juce::String addOctaveDecay (PendingOutputs& outputs,
+                                 const juce::File& target,
+                                 const InputAudio& input,
+                                 const juce::AudioBuffer<float>& output,
+                                 HostedReverb& host)
+    {
+        std::vector<const float*> inputs, channels;
+        for (int c = 0; c < input.samples.getNumChannels(); ++c)
+            inputs.push_back (input.samples.getReadPointer (c));
+        for (int c = 0; c < output.getNumChannels(); ++c)
+            channels.push_back (output.getReadPointer (c));
+
+        // A silent input has no tail: everything after it is measured, and nothing fits, as in the report.
+        const int tailStart = findTailStart (inputs, input.samples.getNumSamples());
+        OctaveDecayAccumulator accumulator (input.sampleRate,
+                                            output.getNumChannels(),
+                                            tailStart < 0 ? input.samples.getNumSamples() : tailStart);
+        accumulator.process (channels, output.getNumSamples());
+        const auto decay = accumulator.analyse();
+
+        std::vector<std::pair<std::string, std::string>> info { { "selection", host.describeSelection().toStdString() },
+                                                                { "sampleRate", juce::String (input.sampleRate, 0).toStdString() } };
+        for (auto* id : ParameterIds::all)
+            if (auto* parameter = host.getProcessor().getParameterState().getParameter (id))
+                info.emplace_back (id, (parameter->getCurrentValueAsText() + parameter->getLabel()).toStdString());
+
+        const auto json = octaveDecayJson (decay, info);
+        outputs.add (target, juce::MemoryBlock (json.data(), json.size()), "decay file");
+        return octaveDecaySummary (decay);
     }
 
     int run (RenderOptions& options)
@@ -74,6 +107,9 @@ namespace
             PendingOutputs::checkWritable (reportFile, "report");
         if (saveStateFile != juce::File())
             PendingOutputs::checkWritable (saveStateFile, "state file");
+        const auto octaveDecayFile = options.octaveDecayPath.isNotEmpty() ? resolve (options.octaveDecayPath) : juce::File();
+        if (octaveDecayFile != juce::File())
+            PendingOutputs::checkWritable (octaveDecayFile, "decay file");
 
         if (! isDemo && outputFile == inputFile)
             throw RenderError ("the output '" + outputFile.getFullPathName().toStdString() + "' would overwrite the input");
@@ -151,6 +187,9 @@ namespace
                                             : juce::String ("RT60 not measurable");
         }
 
+        const auto octaveDecaySummary = octaveDecayFile != juce::File() ? addOctaveDecay (outputs, octaveDecayFile, input, output, host)
+                                                                        : juce::String();
+
         host.release();
         outputs.commit();
 
@@ -159,6 +198,8 @@ namespace
             say (options, "velmora-render: state saved to " + saveStateFile.getFullPathName());
         if (reportFile != juce::File())
             say (options, "velmora-render: report " + reportFile.getFullPathName() + ", " + reportSummary);
+        if (octaveDecayFile != juce::File())
+            say (options, "velmora-render: decay " + octaveDecayFile.getFullPathName() + ", " + octaveDecaySummary);
         return 0;
     }
 }

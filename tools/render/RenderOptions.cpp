@@ -21,6 +21,7 @@ namespace
         rate,
         tail,
         report,
+        octaveDecay,
         bits,
         quiet,
         help,
@@ -47,6 +48,7 @@ namespace
         { "rate", 'r', true, OptionId::rate },
         { "tail", 't', true, OptionId::tail },
         { "report", 0, true, OptionId::report },
+        { "octave-decay", 0, true, OptionId::octaveDecay },
         { "bits", 0, true, OptionId::bits },
         { "quiet", 'q', false, OptionId::quiet },
         { "help", 'h', false, OptionId::help },
@@ -190,6 +192,12 @@ namespace
                 options.reportPath = value;
                 break;
 
+            case OptionId::octaveDecay:
+                if (! value.endsWithIgnoreCase (".json"))
+                    fail ("invalid decay file '" + value + "': the octave-band decay is written as JSON, name it *.json");
+                options.octaveDecayPath = value;
+                break;
+
             case OptionId::bits:
             {
                 const auto text = value.trim().toLowerCase();
@@ -323,6 +331,10 @@ Options:
                             plug-in reports for the chosen setting
       --report FILE.png     draw input and output waveforms and the decay curve
                             of the tail, with its measured RT60, into a PNG
+      --octave-decay FILE.json
+                            measure the tail's RT60 (T30) broadband and in the
+                            octave bands 125 Hz to 8 kHz, print it and write it
+                            with the energy decay curves as JSON
       --bits 16|24|32f      output sample format (default: as the input; the
                             demo is written at 24 bits)
   -q, --quiet               print nothing but errors, show no progress bar

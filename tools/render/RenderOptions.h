@@ -28,6 +28,7 @@ struct RenderOptions
     juce::String statePath;
     juce::String saveStatePath;
     juce::String reportPath;
+    juce::String octaveDecayPath; // JSON: broadband and octave-band decay of the tail
     int blockSize = 512;
     std::optional<double> sampleRate; // only for the generated demo
     std::optional<double> tailSeconds; // empty: the plug-in's reported tail

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "allpassdelay_f.h"
+#include "biquadfilter_f.h"
+#include "fifodelay_f.h"
+#include "onepole_f.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace velmora::dsp
+{
+// Exact silence for the reverberators' idle path. A state counts as silent
+// only when its bit pattern is that of +0.0f: -0, subnormals and NaN are
+// signal. With every state +0 and +0 input, each block maps its state to +0
+// again and outputs +0, provided its coefficients cannot turn a +0 product
+// into -0 where it matters (the fixed-point checks below).
+namespace silence
+{
+    inline std::uint32_t bits (float x) noexcept
+    {
+        std::uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    }
+
+    // Integer OR over the samples: no branch per sample, so it vectorises.
+    inline bool allPositiveZero (const float* x, int count) noexcept
+    {
+        std::uint32_t any = 0;
+        for (int i = 0; i < count; ++i)
+            any |= bits (x[i]);
+        return any == 0;
+    }
+
+    inline bool positiveZero (float x) noexcept { return bits (x) == 0; }
+
+    // Length of the leading run of +0 samples on both channels.
+    inline int leadingZeros (const float* left, const float* right, int count) noexcept
+    {
+        int i = 0;
+        while (i < count && (bits (left[i]) | bits (right[i])) == 0)
+            ++i;
+        return i;
+    }
+
+    // A ring position n steps on: once per line and block, never per sample.
+    inline int forward (int pos, int n, int size) noexcept
+    {
+        return size > 0 ? static_cast<int> ((static_cast<long long> (pos) + n) % size) : pos;
+    }
+
+    inline int backward (int pos, int n, int size) noexcept
+    {
+        if (size <= 0)
+            return pos;
+        const int p = static_cast<int> ((static_cast<long long> (pos) - n) % size);
+        return p < 0 ? p + size : p;
+    }
+
+    inline void advance (fifodelay_f& line, int n) noexcept { line.pos = forward (line.pos, n, line.size); }
+
+    inline bool silent (const fifodelay_f& line) noexcept { return allPositiveZero (line.buffer, line.size); }
+
+    // The all-pass line keeps its input unflushed, so with a gain of 0.5 or more
+    // the smallest subnormals circulate for good. Such a line rests all the
+    // same when +0 input leaves every stored value as it is (0 + g z == z) and
+    // the output flushes to +0: it is its own fixed point.
+    inline bool silent (const allpassdelay_f& a) noexcept
+    {
+        if (allPositiveZero (a.buffer, a.size))
+            return true;
+        for (int i = 0; i < a.size; ++i)
+        {
+            const float z = a.buffer[i];
+            const float w = 0.0f + a.gain * z;
+            if (bits (w) != bits (z) || bits (flushNonNormal (z - a.gain * w)) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    // (b1 x1 + b2 x2) + b0 x only gives -0 when all three products are -0.
+    inline bool silent (const biquadfilter_f& f) noexcept
+    {
+        const bool negativeZeroOut = std::signbit (f.b0) && std::signbit (f.b1) && std::signbit (f.b2);
+        return ! negativeZeroOut && (bits (f.x1) | bits (f.x2) | bits (f.y1) | bits (f.y2)) == 0;
+    }
+
+    // The stored b2 x + a2 y is -0 when both coefficients are negative.
+    inline bool silent (const onepole_f& f) noexcept
+    {
+        return ! (std::signbit (f.b2) && std::signbit (f.a2)) && positiveZero (f.state);
+    }
+}
+}
