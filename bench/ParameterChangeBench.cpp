@@ -3,8 +3,6 @@
 #include "BenchSignals.h"
 #include "ReverbEngine.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -20,7 +18,6 @@
 //   other_p90_us    90th percentile of the three blocks after each change,
 //                   other_max_us the worst
 // Run pinned to one core (taskset -c N); the worst figures are noisy.
-// engineMemory reports the heap one engine holds once prepared at a rate.
 namespace
 {
 enum Change
@@ -136,27 +133,4 @@ void changeArguments (benchmark::internal::Benchmark* b)
                 b->Args ({ rate, block, change });
 }
 BENCHMARK (changeBlocks)->Apply (changeArguments)->Iterations (1)->Unit (benchmark::kMicrosecond);
-
-std::size_t heapInUse()
-{
-    const auto info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-void engineMemory (benchmark::State& state)
-{
-    const auto rate = (float) state.range (0);
-    std::size_t bytes = 0;
-    for (auto _ : state)
-    {
-        const auto before = heapInUse();
-        auto engine = std::make_unique<ReverbEngine>();
-        engine->setSampleRate (rate);
-        bytes = heapInUse() - before;
-        benchmark::DoNotOptimize (engine.get());
-    }
-    state.counters["bytes"] = (double) bytes;
-    state.counters["MB"] = (double) bytes / 1e6;
-}
-BENCHMARK (engineMemory)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Iterations (1);
 }
