@@ -58,7 +58,7 @@ void changeBlocks (benchmark::State& state)
     const auto rate = (float) state.range (0);
     const auto block = (int) state.range (1);
     const auto change = (Change) state.range (2);
-    constexpr int changes = 100;
+    constexpr int changes = 200;
     constexpr int blocksBetween = 6;
 
     auto engine = std::make_unique<ReverbEngine>();
@@ -77,9 +77,10 @@ void changeBlocks (benchmark::State& state)
         return std::chrono::duration<double, std::micro> (clock::now() - begin).count();
     };
 
-    // Settle the defaults and warm the caches.
-    for (int i = 0; i < 200; ++i)
-        timeBlock();
+    // Settle the defaults, warm the caches and let the core reach its clock:
+    // blocks for a fifth of a second.
+    for (double spent = 0.0; spent < 200000.0;)
+        spent += timeBlock();
 
     std::vector<double> plain, changed, refill, other;
     for (auto _ : state)
