@@ -42,6 +42,9 @@ ReverbEngine::ReverbEngine()
     late.setModulationSmoothing (20.0f);
     late.setCombModSmoothing (12.0f);
 
+    early.setCapacityLimits (roomSizeFactor (maxRoomSizePercent), 0.0f);
+    late.setCapacityLimits (roomSizeFactor (maxRoomSizePercent), maxPredelayMs);
+
     setSampleRate (44100.0f);
 
     // Parameter defaults, through the same path as every later change: the
@@ -160,7 +163,8 @@ void ReverbEngine::apply (Setting s, float v) noexcept
     }
 }
 
-// The only changes that reallocate delay memory; run between two blocks.
+// The only changes that re-length delay lines, within the memory setSampleRate
+// reserved; run between two blocks.
 void ReverbEngine::applyDeferred()
 {
     if (earlySizePending)

@@ -41,6 +41,10 @@ class ReverbEngine
 {
 public:
     static constexpr int maxSliceSamples = 512;
+    // The parameters' upper ends: setSampleRate reserves the delay memory they
+    // need, so room-size and predelay changes up to them allocate nothing.
+    static constexpr float maxRoomSizePercent = 100.0f;
+    static constexpr float maxPredelayMs = 200.0f;
     static constexpr int numWorkChannels = 8;
 
     // Work channels, one slice each.
@@ -61,7 +65,7 @@ public:
     // The inputs may alias each other and the outputs.
     void process (const float* inL, const float* inR, float* outL, float* outR, int count);
 
-    // Not concurrent with process (prepare and release).
+    // Not concurrent with process (prepare and release); allocates.
     void setSampleRate (float hz);
     void clear();
 

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <type_traits>
 
 namespace velmora::dsp
 {
@@ -27,6 +31,14 @@ inline float flushNonNormal (float x) noexcept
     return y;
 }
 
+// flushNonNormal as compares, so that loops over many samples vectorise: the
+// same result for every input (NaN fails both compares).
+inline float flushNonNormalCompared (float x) noexcept
+{
+    const float a = std::fabs (x);
+    return (a >= FLT_MIN && a <= FLT_MAX) || x == 0.0f ? x : 0.0f;
+}
+
 // 32-byte aligned storage for vectorised loops; null when the heap refuses.
 void* alignedAlloc (std::size_t bytes) noexcept;
 // Takes a pointer from alignedAlloc; null is ignored.
@@ -40,27 +52,145 @@ bool isPrime (int n) noexcept;
 // Smallest number not below n that passes isPrime.
 int nextPrime (int n) noexcept;
 
+// isPrime for 0 <= n < limit as a table filled ahead (it allocates), so that
+// nextPrime below the limit is a short scan instead of trial divisions; the
+// same results everywhere, searching as nextPrime beyond the table.
+class primetable_f
+{
+public:
+    // Covers [0, limit); a smaller limit than the current one keeps the table.
+    void fill (int limit);
+    int nextPrime (int n) const noexcept;
+
+private:
+    std::unique_ptr<std::uint64_t[]> bits;
+    int size = 0;
+};
+
 float linearToDb (float gain) noexcept;
 float dbToLinear (float db) noexcept;
 
-// Moves a line's history into a fresh line of n samples when it is resized.
-// readOldest returns the old line's samples oldest first (a read of the old
-// line's own process with silence). Growth keeps all of them, behind zeros;
-// a shrink keeps the newest n.
-template <typename ReadOldest>
-void carryOverHistory (float* fresh, int n, int oldSize, ReadOldest readOldest)
+// Moves a line's history when it is resized, inside the line's own memory
+// (capacity at least n, so nothing is allocated), moving as little as it can.
+// The old line holds oldSize samples, the oldest at `oldest`; afterwards the
+// line of n samples, read from the returned position on, gives what a fresh
+// line would: growth keeps every sample, behind n - oldSize zeros; a shrink
+// keeps the newest n. Each kept sample passes through transform (a
+// sample-by-sample function: what the old line's own read with silence
+// returns). Positions only matter relative to the read position, so the
+// layout need not start at 0.
+// The transform that keeps every sample as it is; skips the pass.
+struct keepSamples
 {
-    if (oldSize > 0 && oldSize <= n)
+    float operator() (float x) const noexcept { return x; }
+};
+
+// With zeroGrowth false the zeros a growth puts in front of the history are
+// left unwritten (the caller writes them as its reads reach them).
+template <typename Transform>
+int carryOverHistory (float* line, int n, int oldSize, int oldest, Transform transform, bool zeroGrowth = true)
+{
+    if (oldSize <= 0)
     {
-        for (int i = 0; i < oldSize; ++i)
-            fresh[n - oldSize + i] = readOldest();
+        if (zeroGrowth)
+            zeroFloats (line, n);
+        return 0;
     }
-    else if (oldSize > n)
+
+    // count samples from `from` to `to`, each through the transform in the
+    // same pass (in place where they stay); the loop runs away from the overlap.
+    const auto carry = [line, transform] (int to, int from, int count)
     {
-        for (int i = 0; i < oldSize - n; ++i)
-            readOldest();
-        for (int i = 0; i < n; ++i)
-            fresh[i] = readOldest();
+        if (count <= 0)
+            return;
+        if constexpr (std::is_same_v<Transform, keepSamples>)
+        {
+            if (to != from)
+                std::memmove (line + to, line + from, static_cast<std::size_t> (count) * sizeof (float));
+        }
+        else if (to > from)
+        {
+            for (int i = count - 1; i >= 0; --i)
+                line[to + i] = transform (line[from + i]);
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+                line[to + i] = transform (line[from + i]);
+        }
+    };
+
+    if (oldSize <= n)
+    {
+        // Zeros between the newest (before `oldest`) and the oldest: the
+        // older part moves up by the growth.
+        const int growth = n - oldSize;
+        carry (0, 0, oldest);
+        carry (oldest + growth, oldest, oldSize - oldest);
+        if (zeroGrowth)
+            zeroFloats (line + oldest, growth);
+        return oldest;
     }
+
+    // A shrink keeps the newest n, the n positions before `oldest`, wrapping.
+    if (oldest >= 2 * n)
+    {
+        carry (0, oldest - n, n);
+        return 0;
+    }
+    if (oldest >= n)
+    {
+        // [oldest - n, oldest) wraps onto [0, n) by one subtraction.
+        carry (0, n, oldest - n);
+        carry (oldest - n, oldest - n, 2 * n - oldest);
+        return oldest - n;
+    }
+    // The newest `oldest` stay at the front; the older rest follows them.
+    carry (0, 0, oldest);
+    carry (oldest, oldSize - (n - oldest), n - oldest);
+    return oldest;
 }
+
+// A line restarted from silence at position 0 holds, after `written` writes,
+// new samples at [0, written) and stale ones at [written, size). Before a run
+// of count samples, zeroes every stale position a read at offset low..high
+// from the write position (negative: behind it, wrapping) reaches in the run;
+// all other reads see written samples. Offsets lie in [-size, size].
+void zeroStaleReads (float* line, int size, int written, int low, int high, int count) noexcept;
+
+// Zeroes the offsets [from, to) counted from `start` in a line of `size`,
+// wrapping once (0 <= from, to - from <= size).
+void zeroCircular (float* line, int size, int start, int from, int to) noexcept;
+
+// A line whose `pending` oldest samples, in read order from pos, are zeros not
+// yet written to memory. Before a run of count samples, writes the zeros the
+// run reaches: the read at pos before each sample's write, and the taps of
+// age t after it. Returns the zeros still pending after the run.
+int zeroPendingReads (float* line, int size, int pos, int pending, int count, std::initializer_list<int> taps) noexcept;
+
+// After a resize of a line with `pending` zeros in front: a growth puts its
+// zeros in front of them, a shrink drops the oldest samples first.
+inline int pendingAfterResize (int pending, int oldSize, int n) noexcept
+{
+    if (oldSize <= 0)
+        return n;
+    if (n >= oldSize)
+        return pending + (n - oldSize);
+    const int left = pending - (oldSize - n);
+    return left > 0 ? left : 0;
+}
+
+// Counts a run of count samples into a lazy restart's `written`; -1 once every
+// position of lines up to `longest` has been written.
+inline void advanceWritten (int& written, int longest, int count) noexcept
+{
+    if (written < 0)
+        return;
+    written = count >= longest - written ? -1 : written + count;
+}
+
+// Grows a line's memory to at least `samples`, keeping the first `used` values
+// (a line's state survives a reservation). Returns the new storage, or the old
+// one when it is already large enough; frees what it replaces.
+float* reserveFloats (float* storage, int& capacity, int samples, int used);
 }

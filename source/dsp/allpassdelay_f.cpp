@@ -4,21 +4,109 @@ namespace velmora::dsp
 {
 allpassdelay_f::~allpassdelay_f() { release(); }
 
+namespace
+{
+    // What process (0) returns for a stored sample z: how the old line gives
+    // its history back.
+    float silentRead (float z, float g) noexcept
+    {
+        const float w = 0.0f + g * z;
+        return flushNonNormalCompared (z - g * w);
+    }
+}
+
 void allpassdelay_f::resize (int n)
 {
     if (n < 1)
         return;
 
-    auto* fresh = new float[static_cast<std::size_t> (n)]();
-    const auto readOldest = [this]
-    { return process (0.0f); };
-    carryOverHistory (fresh, n, size, readOldest);
-
-    delete[] buffer;
-    buffer = fresh;
-    pos = 0;
-    size = n;
+    resizeLazily (n);
+    prepareReads (size); // everything pending, at once
 }
+
+// Each resize passes every sample then in the line through silentRead, in
+// order, and keeps the newest; the history moves in read order, so what is
+// still due stays a prefix of the samples after the pending zeros (+0 passes
+// silentRead as +0: the zeros need no carry).
+void allpassdelay_f::resizeLazily (int n)
+{
+    if (n < 1)
+        return;
+
+    reserve (n);
+    const int oldSize = size;
+    pos = carryOverHistory (buffer, n, oldSize, pos, keepSamples {}, false);
+
+    // A shrink drops the oldest: pending zeros first, then samples.
+    const int dropped = oldSize > n ? oldSize - n : 0;
+    dropFromCarries (dropped > pendingZeros ? dropped - pendingZeros : 0);
+    pendingZeros = pendingAfterResize (pendingZeros, oldSize, n);
+    size = n;
+
+    const int kept = n - pendingZeros;
+    if (kept <= 0)
+        return;
+    if (numCarries == maxPendingCarries)
+    {
+        applyCarry (0, pendingZeros, carries[0].kept);
+        for (int k = 1; k < numCarries; ++k)
+            carries[k - 1] = carries[k];
+        --numCarries;
+    }
+    carries[numCarries++] = { gain, kept };
+}
+
+void allpassdelay_f::prepareReads (int count) noexcept
+{
+    if (count <= 0)
+        return;
+    const int zeros = pendingZeros < count ? pendingZeros : count;
+    if (pendingZeros > 0)
+        pendingZeros = zeroPendingReads (buffer, size, pos, pendingZeros, count, {});
+    if (numCarries == 0)
+        return;
+
+    // The run reads `count - zeros` samples after the zeros, oldest first.
+    const int reads = count - zeros;
+    for (int k = 0; k < numCarries; ++k)
+        applyCarry (k, zeros, reads < carries[k].kept ? reads : carries[k].kept);
+    dropFromCarries (reads);
+}
+
+void allpassdelay_f::applyCarry (int k, int from, int count) noexcept
+{
+    const float g = carries[k].gain;
+    int p = pos + from;
+    if (p >= size)
+        p -= size;
+    for (int done = 0; done < count;)
+    {
+        const int run = count - done < size - p ? count - done : size - p;
+        float* line = buffer + p;
+        for (int i = 0; i < run; ++i)
+            line[i] = silentRead (line[i], g);
+        done += run;
+        p = 0;
+    }
+}
+
+void allpassdelay_f::dropFromCarries (int count) noexcept
+{
+    if (count <= 0)
+        return;
+    int first = 0;
+    for (int k = 0; k < numCarries; ++k)
+    {
+        carries[k].kept -= count;
+        if (carries[k].kept <= 0)
+            first = k + 1;
+    }
+    for (int k = first; k < numCarries; ++k)
+        carries[k - first] = carries[k];
+    numCarries -= first;
+}
+
+void allpassdelay_f::reserve (int n) { buffer = reserveFloats (buffer, capacity, n, size); }
 
 void allpassdelay_f::clear() noexcept
 {
@@ -26,13 +114,18 @@ void allpassdelay_f::clear() noexcept
         return;
     zeroFloats (buffer, size);
     pos = 0;
+    pendingZeros = 0;
+    numCarries = 0;
 }
 
 void allpassdelay_f::release() noexcept
 {
     delete[] buffer;
     buffer = nullptr;
+    capacity = 0;
     size = 0;
     pos = 0;
+    pendingZeros = 0;
+    numCarries = 0;
 }
 }

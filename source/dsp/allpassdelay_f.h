@@ -29,14 +29,46 @@ public:
     }
 
     // Carries the history over as the block's zero-input output (stored value
-    // times 1 - g^2, flushed). n < 1 is ignored.
+    // times 1 - g^2, flushed). n < 1 is ignored; within the reserved capacity
+    // nothing is allocated.
     void resize (int n);
+    // Memory for a line of n samples; the line itself stays as it is.
+    void reserve (int n);
+    // As resize, but the zeros a growth adds are written, and the kept history
+    // passes the carry-over, only as the reads reach them: prepareReads must
+    // run before every process run.
+    void resizeLazily (int n);
+    // Before a run of count samples after resizeLazily.
+    void prepareReads (int count) noexcept;
     void clear() noexcept;
     void release() noexcept;
 
+    // A resize whose carry-over still waits: it applies, with the gain of that
+    // resize, to the oldest `kept` samples after the pending zeros.
+    struct pendingCarry
+    {
+        float gain;
+        int kept;
+    };
+    // Beyond this many, the oldest is applied at once.
+    static constexpr int maxPendingCarries = 32;
+
     float gain = 0.0f;
     float* buffer = nullptr;
+    int capacity = 0;
     int size = 0;
     int pos = 0;
+    int pendingZeros = 0; // oldest samples from pos on that are zeros still to be written
+    // Oldest resize first; each one's samples include the next older one's,
+    // so every sample passes them in the order the resizes came.
+    pendingCarry carries[maxPendingCarries] = {};
+    int numCarries = 0;
+
+private:
+    // Applies carry k to `count` samples from read offset `from` (where the
+    // samples after the pending zeros start).
+    void applyCarry (int k, int from, int count) noexcept;
+    // The oldest `count` samples after the zeros leave every carry.
+    void dropFromCarries (int count) noexcept;
 };
 }

@@ -2,6 +2,8 @@
 
 #include "Utilities.h"
 
+#include <utility>
+
 namespace velmora::dsp
 {
 channelbuffer_f::~channelbuffer_f() { release(); }
@@ -27,6 +29,15 @@ void channelbuffer_f::clear() noexcept
         return;
     for (int c = 0; c < channels; ++c)
         zeroFloats (channelPointers[c], size);
+}
+
+void channelbuffer_f::swap (channelbuffer_f& other) noexcept
+{
+    std::swap (L, other.L);
+    std::swap (R, other.R);
+    std::swap (size, other.size);
+    std::swap (channels, other.channels);
+    std::swap (channelPointers, other.channelPointers);
 }
 
 void channelbuffer_f::release() noexcept

@@ -17,6 +17,8 @@ public:
     void allocate (int samples);
     void clear() noexcept;
     void release() noexcept;
+    // Exchanges the storage of two buffers; allocates nothing.
+    void swap (channelbuffer_f& other) noexcept;
 
     // An index outside [0, channels) gives channel 0; an empty buffer gives null.
     float* getChannel (int index) const noexcept

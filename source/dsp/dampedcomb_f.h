@@ -46,17 +46,27 @@ public:
         return flushNonNormal (out);
     }
 
-    // Carries the stored samples over (flushed); n < 1 is ignored.
+    // Carries the stored samples over (flushed); n < 1 is ignored. Within the
+    // reserved capacity it allocates nothing.
     void resize (int n);
+    // Memory for a line of n samples; the comb itself stays as it is.
+    void reserve (int n);
+    // As resize; at the same length the stored samples are flushed only as
+    // the reads reach them: prepareReads must then run before every process run.
+    void resizeLazily (int n);
+    // Before a run of count samples after resizeLazily.
+    void prepareReads (int count) noexcept;
     void clear() noexcept;
     void release() noexcept;
 
     float* buffer = nullptr;
+    int capacity = 0;
     float feedback = 0.0f;
     float filterState = 0.0f;
     float damp1 = 0.0f;
     float damp2 = 1.0f;
     int size = 0;
     int pos = 0;
+    int unflushed = 0; // samples from pos on still to be flushed
 };
 }

@@ -8,18 +8,18 @@
 
 namespace velmora::dsp
 {
+// One reflection: left delay (s), right delay offset (s), left gain, right
+// gain offset. The right side is offset + left, added in float.
+struct tapRow
+{
+    float delayS;
+    float delayOffsetS;
+    float gain;
+    float gainOffset;
+};
+
 namespace
 {
-    // One reflection: left delay (s), right delay offset (s), left gain, right
-    // gain offset. The right side is offset + left, added in float.
-    struct tapRow
-    {
-        float delayS;
-        float delayOffsetS;
-        float gain;
-        float gainOffset;
-    };
-
     constexpr tapRow tapSet0[] = {
         { 0.0043f, 0.001f, 0.841f, 0.001f },
         { 0.0215f, 0.001f, 0.504f, 0.002f },
@@ -141,22 +141,28 @@ earlyreflections_f::~earlyreflections_f()
     crossDelayRL.release();
 }
 
+const tapRow* earlyreflections_f::builtInRows (int set, int& count) noexcept
+{
+    if (set == 1)
+    {
+        count = static_cast<int> (std::size (tapSet1));
+        return tapSet1;
+    }
+    if (set == 2)
+    {
+        count = static_cast<int> (std::size (tapSet2));
+        return tapSet2;
+    }
+    count = static_cast<int> (std::size (tapSet0));
+    return tapSet0;
+}
+
 void earlyreflections_f::loadTapSet (int set)
 {
     tapSet = (set == 1 || set == 2) ? set : 0;
 
-    const tapRow* rows = tapSet0;
-    int count = static_cast<int> (std::size (tapSet0));
-    if (tapSet == 1)
-    {
-        rows = tapSet1;
-        count = static_cast<int> (std::size (tapSet1));
-    }
-    else if (tapSet == 2)
-    {
-        rows = tapSet2;
-        count = static_cast<int> (std::size (tapSet2));
-    }
+    int count = 0;
+    const tapRow* rows = builtInRows (tapSet, count);
 
     float delaysS[std::size (tapSet0)];
     float gains[std::size (tapSet0)];
@@ -191,10 +197,16 @@ void earlyreflections_f::loadTaps (const float* delaysS,
                                    const float* gainOffsets,
                                    int count)
 {
-    tapGainL = std::make_unique<float[]> (static_cast<size_t> (count));
-    tapGainR = std::make_unique<float[]> (static_cast<size_t> (count));
-    tapDelayL = std::make_unique<float[]> (static_cast<size_t> (count));
-    tapDelayR = std::make_unique<float[]> (static_cast<size_t> (count));
+    // Built-in sets fit the arrays the first load makes: a rebuild allocates nothing.
+    if (count > tapCapacity)
+    {
+        const int n = count > static_cast<int> (std::size (tapSet0)) ? count : static_cast<int> (std::size (tapSet0));
+        tapGainL = std::make_unique<float[]> (static_cast<size_t> (n));
+        tapGainR = std::make_unique<float[]> (static_cast<size_t> (n));
+        tapDelayL = std::make_unique<float[]> (static_cast<size_t> (n));
+        tapDelayR = std::make_unique<float[]> (static_cast<size_t> (n));
+        tapCapacity = n;
+    }
     tapCount = count;
 
     const float scaledRate = getScaledRate();
@@ -214,10 +226,10 @@ void earlyreflections_f::loadTaps (const float* delaysS,
             longestR = tapDelayR[k];
     }
 
-    lineL.resize (static_cast<int> (longestL) + lineMargin);
-    lineR.resize (static_cast<int> (longestR) + lineMargin);
-
-    clear();
+    // Silent from here on; the lines are zeroed as the taps reach them.
+    lineL.resizeSilentLazily (static_cast<int> (longestL) + lineMargin);
+    lineR.resizeSilentLazily (static_cast<int> (longestR) + lineMargin);
+    clearAllButTapLines();
 }
 
 // Every rate or size change reloads the taps and therefore silences the
@@ -235,6 +247,28 @@ void earlyreflections_f::rebuildForRate()
     setOutputHighpass (highpassHz);
 
     loadTapSet (tapSet);
+}
+
+// The built-in set's longest delays at the largest size factor; a custom set
+// longer than those allocates when it is loaded.
+void earlyreflections_f::reserveForRate()
+{
+    reverbbase_f::reserveForRate();
+
+    int count = 0;
+    const tapRow* rows = builtInRows (tapSet, count);
+    const float scaledRate = capacitySizeFactor * getSampleRate();
+    float longestL = 0.0f;
+    float longestR = 0.0f;
+    for (int k = 0; k < count; ++k)
+    {
+        const float l = nonNegative (scaledRate * rows[k].delayS);
+        const float r = nonNegative (scaledRate * (rows[k].delayOffsetS + rows[k].delayS));
+        longestL = l > longestL ? l : longestL;
+        longestR = r > longestR ? r : longestR;
+    }
+    lineL.reserve (static_cast<int> (longestL) + lineMargin);
+    lineR.reserve (static_cast<int> (longestR) + lineMargin);
 }
 
 void earlyreflections_f::setOutputLowpass (float cutoffHz)
@@ -282,9 +316,14 @@ void earlyreflections_f::setCrossDelayMs (float delayMs)
 // The one-pole output filters keep their states.
 void earlyreflections_f::clear()
 {
-    reverbbase_f::clear();
+    clearAllButTapLines();
     lineL.clear();
     lineR.clear();
+}
+
+void earlyreflections_f::clearAllButTapLines()
+{
+    reverbbase_f::clear();
     crossDelayLR.clear();
     crossDelayRL.clear();
     crossAllpassRL.clear();
@@ -298,6 +337,12 @@ void earlyreflections_f::clear()
 void earlyreflections_f::process (const float* inL, const float* inR, float* outL, float* outR, int count)
 {
     using namespace silence;
+    // Before any path below runs the samples, resting ones included: the lazy
+    // restarts count them.
+    lineL.prepareReads (count, tapDelayL.get(), tapCount);
+    lineR.prepareReads (count, tapDelayR.get(), tapCount);
+    prepareDelayReads (count);
+
     int start = 0;
     while (start < count)
     {

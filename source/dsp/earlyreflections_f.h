@@ -11,6 +11,8 @@
 
 namespace velmora::dsp
 {
+struct tapRow;
+
 // Early-reflection generator: a table of taps read from one line per channel,
 // a short cross-feed between the sides, all-pass diffusion and output damping.
 // The engine owns one and runs it on the audio thread.
@@ -21,6 +23,7 @@ public:
     ~earlyreflections_f() override;
 
     void rebuildForRate() override;
+    void reserveForRate() override;
     void clear() override;
     void process (const float* inL, const float* inR, float* outL, float* outR, int count) override;
 
@@ -50,6 +53,7 @@ public:
     onepole_f highpassR;
     int tapSet = 0;
     int tapCount = 0;
+    int tapCapacity = 0; // length of the four tap arrays
     int crossDelaySamples = 0;
     float crossAllpassHz = 750.0f;
     float crossAllpassBw = 4.0f;
@@ -75,6 +79,9 @@ public:
     std::uintptr_t restingShape = 0;
 
 private:
+    // Rows of the built-in set `set`; count receives their number.
+    static const tapRow* builtInRows (int set, int& count) noexcept;
+    void clearAllButTapLines();
     void loadTaps (const float* delaysS, const float* gains, const float* delayOffsetsS, const float* gainOffsets, int count);
     void resetCrossDelay();
     void processSamples (const float* inL, const float* inR, float* outL, float* outR, int count);

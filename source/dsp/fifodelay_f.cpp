@@ -11,15 +11,31 @@ void fifodelay_f::resize (int n)
     if (n < 1)
         return;
 
-    auto* fresh = new float[static_cast<std::size_t> (n)]();
-    const auto readOldest = [this]
-    { return process (0.0f); };
-    carryOverHistory (fresh, n, size, readOldest);
+    resizeLazily (n);
+    prepareReads (pendingZeros);
+}
 
-    delete[] buffer;
-    pos = 0;
-    buffer = fresh;
+void fifodelay_f::resizeLazily (int n)
+{
+    if (n < 1)
+        return;
+
+    reserve (n);
+    // The same length keeps every sample where it is.
+    if (n == size)
+        return;
+    pos = carryOverHistory (buffer, n, size, pos, keepSamples {}, false);
+    pendingZeros = pendingAfterResize (pendingZeros, size, n);
     size = n;
+}
+
+void fifodelay_f::reserve (int n) { buffer = reserveFloats (buffer, capacity, n, size); }
+
+void fifodelay_f::makePassThrough() noexcept
+{
+    size = 0;
+    pos = 0;
+    pendingZeros = 0;
 }
 
 void fifodelay_f::clear() noexcept
@@ -28,13 +44,16 @@ void fifodelay_f::clear() noexcept
         return;
     zeroFloats (buffer, size);
     pos = 0;
+    pendingZeros = 0;
 }
 
 void fifodelay_f::release() noexcept
 {
     delete[] buffer;
     buffer = nullptr;
+    capacity = 0;
     size = 0;
     pos = 0;
+    pendingZeros = 0;
 }
 }

@@ -4,42 +4,90 @@
 
 namespace velmora::dsp
 {
-fractalnoise_f::fractalnoise_f() { table.allocate (length); }
+fractalnoise_f::fractalnoise_f()
+{
+    table.allocate (length);
+    ahead.allocate (length);
+}
 
 void fractalnoise_f::regenerate() noexcept
 {
-    float* t = table.L;
-    const int n = length;
-    const float h = roughness;
+    buildAhead (length);
+    table.swap (ahead);
+    aheadBuilt = 0;
+    aheadStarted = false;
+    aheadComplete = false;
+}
 
-    t[0] = 0.0f;
-    // 0.8 for h = 0.5
-    auto scale = static_cast<float> (static_cast<double> (h * h) * 2.0 + 0.3);
-    if (n <= 1)
+void fractalnoise_f::prepare (int samples) noexcept
+{
+    const int midpoints = length - 1;
+    const int left = remaining - samples;
+    const int due = left <= 0 ? midpoints : midpoints - left;
+    if (due > aheadBuilt)
+        buildAhead (due - aheadBuilt);
+}
+
+// The midpoint-displacement levels of a whole rebuild, resumable after any
+// midpoint: t[0] = 0, then level by level each segment's midpoint from its two
+// ends (the last segment wrapping to t[0]) plus a uniform displacement that
+// shrinks by 2^h per level.
+void fractalnoise_f::buildAhead (int units) noexcept
+{
+    if (aheadComplete)
         return;
 
-    const float ratio = std::pow (2.0f, h);
-    int step = n;
-    int half = 0;
-    do
+    float* t = ahead.L;
+    const int n = length;
+    if (! aheadStarted)
     {
-        half = step / 2;
-        const int segments = n / step;
-        for (int k = 0; k < segments; ++k)
+        aheadStarted = true;
+        t[0] = 0.0f;
+        // 0.8 for h = 0.5
+        aheadScale = static_cast<float> (static_cast<double> (roughness * roughness) * 2.0 + 0.3);
+        if (n <= 1)
         {
+            aheadComplete = true;
+            return;
+        }
+        aheadRatio = std::pow (2.0f, roughness);
+        aheadStep = n;
+        aheadHalf = aheadStep / 2;
+        aheadSegments = n / aheadStep;
+        aheadSegment = 0;
+    }
+
+    while (units > 0)
+    {
+        if (aheadSegment < aheadSegments)
+        {
+            const int k = aheadSegment++;
+            const int step = aheadStep;
             const int r = nextRandom();
-            const float left = t[k * step];
+            const float leftValue = t[k * step];
             int rightPos = (k + 1) * step;
             if (rightPos >= n)
-                rightPos -= n; // the last segment wraps to t[0]
+                rightPos -= n;
             const float right = t[rightPos];
-            auto v = static_cast<float> (static_cast<double> (left + right) * 0.5
-                                         + (static_cast<double> (r) - 16383.5) * (2.0 * static_cast<double> (scale)) / 32767.0);
+            auto v = static_cast<float> (static_cast<double> (leftValue + right) * 0.5
+                                         + (static_cast<double> (r) - 16383.5) * (2.0 * static_cast<double> (aheadScale)) / 32767.0);
             v = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
-            t[k * step + half] = v;
+            t[k * step + aheadHalf] = v;
+            ++aheadBuilt;
+            --units;
+            continue;
         }
-        step = half;
-        scale = scale / ratio;
-    } while (half > 1);
+
+        aheadStep = aheadHalf;
+        aheadScale = aheadScale / aheadRatio;
+        if (! (aheadHalf > 1))
+        {
+            aheadComplete = true;
+            return;
+        }
+        aheadHalf = aheadStep / 2;
+        aheadSegments = n / aheadStep;
+        aheadSegment = 0;
+    }
 }
 }

@@ -7,8 +7,10 @@
 namespace velmora::dsp
 {
 // Band-limited random modulation: a circular table of midpoint-displacement
-// noise played one value per sample and rebuilt when used up. Each source has
-// its own generator, so no lock and no state shared with other instances.
+// noise played one value per sample and replaced by the next when used up.
+// Each source has its own generator, so no lock and no state shared with other
+// instances. The next table only depends on the generator, so it is built
+// ahead, a share per block (prepare), and taking it over costs nothing.
 class fractalnoise_f
 {
 public:
@@ -25,10 +27,16 @@ public:
         return table.L[length - 1 - remaining];
     }
 
-    // Draws length - 1 random numbers; allocates nothing.
+    // Makes the next table the current one, finishing what prepare has not
+    // built yet: length - 1 random numbers per table in all; allocates nothing.
     void regenerate() noexcept;
 
-    // The next read builds a new table; the random sequence carries on.
+    // Before reading `samples` values: builds as much of the next table as
+    // keeps it ready when the current one runs out (about one entry per value
+    // read, all of it when the current table is used up).
+    void prepare (int samples) noexcept;
+
+    // The next read takes a new table; the random sequence carries on.
     void clear() noexcept
     {
         table.clear();
@@ -47,5 +55,21 @@ public:
     int remaining = 0;
     channelbuffer_f table;
     std::uint32_t seed = 1;
+
+private:
+    // Builds up to `units` more midpoints of the next table, in the order a
+    // whole rebuild draws them.
+    void buildAhead (int units) noexcept;
+
+    channelbuffer_f ahead;
+    int aheadBuilt = 0; // midpoints done; the table is complete at length - 1
+    bool aheadStarted = false;
+    bool aheadComplete = false;
+    int aheadStep = 0;
+    int aheadHalf = 0;
+    int aheadSegment = 0;
+    int aheadSegments = 0;
+    float aheadScale = 0.0f;
+    float aheadRatio = 1.0f;
 };
 }

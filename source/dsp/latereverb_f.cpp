@@ -110,25 +110,61 @@ void latereverb_f::rebuildForRate()
     const float c = getScaledRate() / referenceRate;
     const float d = getWorkingRate() / referenceRate;
 
-    const int excursion = scaledLengthPrime (inputExcursion, d);
-    for (int i = 0; i < numInputAllpasses; ++i)
-    {
-        inputAllpassL[i].resize (scaledLengthPrime (inputLengthsL[i], c), excursion);
-        inputAllpassR[i].resize (scaledLengthPrime (inputLengthsR[i], c), excursion);
-    }
+    fitDiffusers (c, d, false);
 
     for (int k = 0; k < numExtraTaps; ++k)
         extraTaps[k] = scaledLength (extraTapLengths[k], c);
 
-    for (int j = 0; j < numCrossAllpasses; ++j)
-    {
-        crossAllpassL[j].resize (scaledLengthPrime (crossLengthsL[j], c));
-        crossAllpassR[j].resize (scaledLengthPrime (crossLengthsR[j], c));
-    }
-
     setInputDiffusion (inputDiffusion);
     applyCrossDiffusion();
     designLoopAllpasses();
+}
+
+void latereverb_f::reserveForRate()
+{
+    tankreverb_f::reserveForRate();
+    const float c = capacitySizeFactor * getSampleRate() / referenceRate;
+    const float d = getWorkingRate() / referenceRate;
+    fitDiffusers (c, d, true);
+}
+
+// The input all-passes before the cross all-passes, as the rebuild has always
+// sized them.
+void latereverb_f::fitDiffusers (float c, float d, bool reserveOnly)
+{
+    const int excursion = scaledLengthPrime (inputExcursion, d);
+    for (int i = 0; i < numInputAllpasses; ++i)
+    {
+        const int l = scaledLengthPrime (inputLengthsL[i], c);
+        const int r = scaledLengthPrime (inputLengthsR[i], c);
+        if (reserveOnly)
+        {
+            inputAllpassL[i].reserve (l, excursion);
+            inputAllpassR[i].reserve (r, excursion);
+        }
+        else
+        {
+            // Zeroed as the reads reach them (prepareLateReads).
+            inputAllpassL[i].resizeLazily (l, excursion);
+            inputAllpassR[i].resizeLazily (r, excursion);
+        }
+    }
+
+    for (int j = 0; j < numCrossAllpasses; ++j)
+    {
+        const int l = scaledLengthPrime (crossLengthsL[j], c);
+        const int r = scaledLengthPrime (crossLengthsR[j], c);
+        if (reserveOnly)
+        {
+            crossAllpassL[j].reserve (l);
+            crossAllpassR[j].reserve (r);
+        }
+        else
+        {
+            crossAllpassL[j].resizeLazily (l);
+            crossAllpassR[j].resizeLazily (r);
+        }
+    }
 }
 
 void latereverb_f::clear()
@@ -165,6 +201,10 @@ void latereverb_f::process (const float* inL, const float* inR, float* outL, flo
         tankreverb_f::process (inL, inR, outL, outR, count);
         return;
     }
+
+    // Before any path below runs the samples, resting ones included: the lazy
+    // restarts count them.
+    prepareLateReads (count);
 
     int start = 0;
     while (start < count)
@@ -478,6 +518,37 @@ void latereverb_f::processSubBlock (const float* inL, const float* inR, float* o
 
         finishSample (tapL, tapR, xL, xR, outL + i, outR + i);
     }
+}
+
+// Every line tap the output sums read, by line.
+void latereverb_f::prepareLateReads (int count) noexcept
+{
+    noise.prepare (count);
+    for (auto& a : inputAllpassL)
+        a.prepareReads (count);
+    for (auto& a : inputAllpassR)
+        a.prepareReads (count);
+    for (auto& a : crossAllpassL)
+        a.prepareReads (count);
+    for (auto& a : crossAllpassR)
+        a.prepareReads (count);
+    prepareTankAllpasses (count);
+
+    // The fixed lines with every tap the output sums read from them.
+    const int* t = outputTaps;
+    const int* e = extraTaps;
+    lineL1.prepareReads (count);
+    lineL2.prepareReads (count, { t[8], e[1] });
+    lineL3.prepareReads (count, { t[7], t[0], t[3], e[3] });
+    lineL4.prepareReads (count, { t[10], e[16], t[6] });
+    lineR1.prepareReads (count);
+    lineR2.prepareReads (count, { e[0], t[2] });
+    lineR3.prepareReads (count, { t[9], t[1], t[5] });
+    lineR4.prepareReads (count, { t[4], e[17] });
+    nested2L.prepareReads (count, { e[4] }, { e[6], e[9] });
+    nested2R.prepareReads (count, { e[5] }, { e[7], e[8] });
+    nested3L.prepareReads (count, { e[10] }, { e[12], e[19] }, { e[14] });
+    nested3R.prepareReads (count, { e[11] }, { e[13], e[18] }, { e[15] });
 }
 
 // Noise, LFO, smoother and jitter for the sub-block, in the order a sample

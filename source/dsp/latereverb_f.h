@@ -28,6 +28,7 @@ public:
     ~latereverb_f() override;
 
     void rebuildForRate() override;
+    void reserveForRate() override;
     void clear() override;
     void process (const float* inL, const float* inR, float* outL, float* outR, int count) override;
 
@@ -113,6 +114,11 @@ private:
     struct WavefrontStage;
 
     void designLoopAllpasses();
+    // As tankreverb_f::fitLines, for the input and cross all-passes.
+    void fitDiffusers (float c, float d, bool reserveOnly);
+    // tankreverb_f::prepareReads for this network: the input all-passes, the
+    // nested-line taps of the output sums, and the next noise table.
+    void prepareLateReads (int count) noexcept;
     void applyCrossDiffusion();
     void processSubBlock (const float* inL, const float* inR, float* outL, float* outR, int count);
     void fillModulation (int count);

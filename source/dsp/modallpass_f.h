@@ -44,14 +44,27 @@ public:
         return out;
     }
 
-    // Line of n + depth, depth clamped to [0, n]; no history survives.
+    // Line of n + depth, depth clamped to [0, n]; no history survives. Within
+    // the reserved capacity nothing is allocated.
     void resize (int n, int depthIn);
+    // As resize, but the stale samples are zeroed only as the reads reach
+    // them: prepareReads must run before every process run.
+    void resizeLazily (int n, int depthIn);
+    // Before a run of count samples after resizeLazily.
+    void prepareReads (int count) noexcept
+    {
+        zeroStaleReads (buffer, size, written, -1, 2 * depth, count);
+        advanceWritten (written, size, count);
+    }
+    // Memory for resize (n, depthIn); the line itself stays as it is.
+    void reserve (int n, int depthIn);
     void clear() noexcept;
     void release() noexcept;
 
     float gainBase = 0.0f;
     float gain = 0.0f;
     float* buffer = nullptr;
+    int capacity = 0;
     float interp = 0.0f; // previous interpolator output
     float decay = 1.0f;
     float depthSamples = 0.0f;
@@ -59,8 +72,11 @@ public:
     int readPos = 0; // 2 depth ahead of writePos
     int writePos = 0;
     int depth = 0;
+    int written = -1; // samples since resizeLazily; -1: nothing stale
 
 private:
+    static int clampDepth (int n, int depthIn) noexcept { return depthIn < 0 ? 0 : (depthIn > n ? n : depthIn); }
+
     float readInterpolated (float mod) noexcept
     {
         const auto p = static_cast<float> (static_cast<double> (depthSamples) * (static_cast<double> (mod) + 1.0));

@@ -2,6 +2,8 @@
 
 #include "Utilities.h"
 
+#include <initializer_list>
+
 namespace velmora::dsp
 {
 // An all-pass (g1, d1) nested inside another (g2, d2): the input enters line1,
@@ -39,8 +41,28 @@ public:
         return out;
     }
 
-    // Both lengths must be at least 1; no history survives.
+    // Both lengths must be at least 1; no history survives. Within the
+    // reserved capacity nothing is allocated.
     void resize (int len1, int len2);
+    // As resize, but the stale samples are zeroed only as the reads reach
+    // them: prepareReads must run before every process run.
+    void resizeLazily (int len1, int len2);
+    // Before a run of count samples after resizeLazily; taps1 and taps2 are
+    // the ages the owner reads from line1 and line2 after each sample.
+    void prepareReads (int count, std::initializer_list<int> taps1, std::initializer_list<int> taps2) noexcept
+    {
+        if (written < 0)
+            return;
+        zeroStaleReads (line1, size1, written, 0, 0, count);
+        zeroStaleReads (line2, size2, written, 0, 0, count);
+        for (int t : taps1)
+            zeroStaleReads (line1, size1, written, 1 - t, 1 - t, count);
+        for (int t : taps2)
+            zeroStaleReads (line2, size2, written, 1 - t, 1 - t, count);
+        advanceWritten (written, size1 > size2 ? size1 : size2, count);
+    }
+    // Memory for resize (len1, len2); the lines themselves stay as they are.
+    void reserve (int len1, int len2);
     void clear() noexcept;
     void release() noexcept;
 
@@ -50,9 +72,12 @@ public:
     float d2 = 1.0f;
     float* line1 = nullptr;
     float* line2 = nullptr;
+    int capacity1 = 0;
+    int capacity2 = 0;
     int size1 = 0;
     int pos1 = 0;
     int size2 = 0;
     int pos2 = 0;
+    int written = -1; // samples since resizeLazily; -1: nothing stale
 };
 }

@@ -3,6 +3,7 @@
 #include "Utilities.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace velmora::dsp
 {
@@ -64,8 +65,37 @@ public:
     }
 
     // line1 gets len1 + depth, depth clamped to [0, len1]; every length must be
-    // at least 1. No history survives.
+    // at least 1. No history survives. Within the reserved capacity nothing is
+    // allocated.
     void resize (int len1, int depthIn, int len2, int len3);
+    // As resize, but the stale samples are zeroed only as the reads reach
+    // them: prepareReads must run before every process run.
+    void resizeLazily (int len1, int depthIn, int len2, int len3);
+    // Before a run of count samples after resizeLazily; the taps are the ages
+    // the owner reads after each sample: line1 counted back from readPos1,
+    // line2 and line3 from their write positions.
+    void prepareReads (int count,
+                       std::initializer_list<int> taps1,
+                       std::initializer_list<int> taps2,
+                       std::initializer_list<int> taps3) noexcept
+    {
+        if (written < 0)
+            return;
+        // The interpolated read spans one behind the write position to 2 depth ahead.
+        zeroStaleReads (line1, size1, written, -1, 2 * depth, count);
+        zeroStaleReads (line2, size2, written, 0, 0, count);
+        zeroStaleReads (line3, size3, written, 0, 0, count);
+        for (int t : taps1)
+            zeroStaleReads (line1, size1, written, 1 + 2 * depth - t, 1 + 2 * depth - t, count);
+        for (int t : taps2)
+            zeroStaleReads (line2, size2, written, 1 - t, 1 - t, count);
+        for (int t : taps3)
+            zeroStaleReads (line3, size3, written, 1 - t, 1 - t, count);
+        const int longest = size1 > size2 ? size1 : size2;
+        advanceWritten (written, longest > size3 ? longest : size3, count);
+    }
+    // Memory for resize (len1, depthIn, len2, len3); the lines stay as they are.
+    void reserve (int len1, int depthIn, int len2, int len3);
     void clear() noexcept;
     void release() noexcept;
 
@@ -75,6 +105,9 @@ public:
     float* line1 = nullptr;
     float* line2 = nullptr;
     float* line3 = nullptr;
+    int capacity1 = 0;
+    int capacity2 = 0;
+    int capacity3 = 0;
     float d1 = 1.0f;
     float d2 = 1.0f;
     float d3 = 1.0f;
@@ -87,8 +120,11 @@ public:
     int size3 = 0;
     int pos3 = 0;
     int depth = 0;
+    int written = -1; // samples since resizeLazily; -1: nothing stale
 
 private:
+    static int clampDepth (int len1, int depthIn) noexcept { return depthIn < 0 ? 0 : (depthIn > len1 ? len1 : depthIn); }
+
     // With depth clamped to len1, 2 depth equals the line length: wrap it into the line.
     int startReadPos() const noexcept { return 2 * depth >= size1 ? 2 * depth - size1 : 2 * depth; }
 };

@@ -35,10 +35,25 @@ void reverbbase_f::setSampleRate (float hz)
         return;
 
     sampleRate = hz;
+    reserveForRate();
     rebuildForRate();
 
     if (clearOnRateChange)
         clear();
+}
+
+void reverbbase_f::setCapacityLimits (float maxSizeFactor, float maxPredelayMs)
+{
+    capacitySizeFactor = maxSizeFactor > 0.0f ? maxSizeFactor : 0.0f;
+    capacityPredelayMs = maxPredelayMs > 0.0f ? maxPredelayMs : 0.0f;
+}
+
+// Quantised as setPredelayMs does it.
+void reverbbase_f::reserveForRate()
+{
+    const int n = static_cast<int> (static_cast<double> (capacityPredelayMs * sampleRate) / 1000.0);
+    wetDelayL.reserve (n);
+    wetDelayR.reserve (n);
 }
 
 float reverbbase_f::getSampleRate() const { return sampleRate; }
@@ -78,25 +93,33 @@ void reverbbase_f::setPredelaySamples (int n)
 
     if (n > 0)
     {
-        wetDelayL.resize (n);
-        wetDelayR.resize (n);
+        wetDelayL.resizeLazily (n);
+        wetDelayR.resizeLazily (n);
     }
     else
     {
-        wetDelayL.release();
-        wetDelayR.release();
+        wetDelayL.makePassThrough();
+        wetDelayR.makePassThrough();
     }
 
     if (n < 0)
     {
-        dryDelayL.resize (-n);
-        dryDelayR.resize (-n);
+        dryDelayL.resizeLazily (-n);
+        dryDelayR.resizeLazily (-n);
     }
     else
     {
-        dryDelayL.release();
-        dryDelayR.release();
+        dryDelayL.makePassThrough();
+        dryDelayR.makePassThrough();
     }
+}
+
+void reverbbase_f::prepareDelayReads (int count) noexcept
+{
+    dryDelayL.prepareReads (count);
+    dryDelayR.prepareReads (count);
+    wetDelayL.prepareReads (count);
+    wetDelayR.prepareReads (count);
 }
 
 int reverbbase_f::getPredelaySamples() const { return predelaySamples; }
@@ -210,7 +233,7 @@ int reverbbase_f::scaledLength (int length, float factor) const
 int reverbbase_f::scaledLengthPrime (float length, float factor) const
 {
     const int n = scaledLength (length, factor);
-    return primeLengths ? nextPrime (n) : n;
+    return primeLengths ? primes.nextPrime (n) : n;
 }
 
 int reverbbase_f::scaledLengthPrime (int length, float factor) const

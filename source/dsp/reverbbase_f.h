@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Utilities.h"
 #include "fifodelay_f.h"
 
 namespace velmora::dsp
@@ -18,7 +19,15 @@ public:
     reverbbase_f (const reverbbase_f&) = delete;
     reverbbase_f& operator= (const reverbbase_f&) = delete;
 
+    // Reserves the lines' memory for the capacity limits at the new rate, then
+    // rebuilds: size and predelay changes within the limits allocate nothing.
     virtual void setSampleRate (float hz);
+    // The largest size factor and predelay the lines keep memory for from the
+    // next setSampleRate on (0: only what the current settings need).
+    virtual void setCapacityLimits (float maxSizeFactor, float maxPredelayMs);
+    // Grows the lines' memory for the capacity limits at the current rate;
+    // each reverberator adds its own lines.
+    virtual void reserveForRate();
     virtual float getSampleRate() const;
     // Rate used to design filters and to clamp frequencies.
     virtual float getWorkingRate() const;
@@ -58,6 +67,9 @@ public:
     virtual int scaledLength (int length, float factor) const;
     virtual int scaledLengthPrime (float length, float factor) const;
     virtual int scaledLengthPrime (int length, float factor) const;
+    // Before every process run of count samples: the predelay lines write the
+    // zeros a growth added as their reads reach them.
+    void prepareDelayReads (int count) noexcept;
 
     // Negative values delay the dry signal instead of the wet one.
     int predelaySamples = 0;
@@ -68,6 +80,8 @@ public:
     float sampleRate = 48000.0f;
     float sizeFactor = 1.0f;
     float predelayMs = 0.0f;
+    float capacitySizeFactor = 0.0f;
+    float capacityPredelayMs = 0.0f;
     float wetDb = 0.0f;
     float wet = 1.0f;
     float wetSame = 1.0f;
@@ -79,5 +93,8 @@ public:
     bool primeLengths = true;
     bool clearOnRateChange = false;
     int reverbType = 0;
+    // Behind scaledLengthPrime; each reverberator fills it for its longest
+    // lines when it reserves for a rate.
+    primetable_f primes;
 };
 }

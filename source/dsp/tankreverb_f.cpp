@@ -63,27 +63,7 @@ void tankreverb_f::rebuildForRate()
 
     const float c = getScaledRate() / referenceRate;
     const float d = getWorkingRate() / referenceRate;
-
-    // Excursions of the tank all-passes follow the rate, not the room size.
-    const int excursion = scaledLengthPrime (tankAllpassExcursion, d);
-    tankAllpassL1.resize (scaledLengthPrime (tankAllpassLengths[0], c), excursion);
-    tankAllpassL2.resize (scaledLengthPrime (tankAllpassLengths[1], c), excursion);
-    tankAllpassR1.resize (scaledLengthPrime (tankAllpassLengths[2], c), excursion);
-    tankAllpassR2.resize (scaledLengthPrime (tankAllpassLengths[3], c), excursion);
-
-    nested2L.resize (scaledLengthPrime (1944, c), scaledLengthPrime (612, c));
-    nested2R.resize (scaledLengthPrime (2032, c), scaledLengthPrime (368, c));
-    nested3L.resize (scaledLengthPrime (1212, c), scaledLengthPrime (121, c), scaledLengthPrime (816, c), scaledLengthPrime (1264, c));
-    nested3R.resize (scaledLengthPrime (1452, c), scaledLengthPrime (5, c), scaledLengthPrime (688, c), scaledLengthPrime (1340, c));
-
-    lineL1.resize (scaledLengthPrime (lineLengthsL[0], c));
-    lineL2.resize (scaledLengthPrime (lineLengthsL[1], c));
-    lineL3.resize (scaledLengthPrime (lineLengthsL[2], c));
-    lineL4.resize (scaledLengthPrime (lineLengthsL[3], c));
-    lineR1.resize (scaledLengthPrime (lineLengthsR[0], c));
-    lineR2.resize (scaledLengthPrime (lineLengthsR[1], c));
-    lineR3.resize (scaledLengthPrime (lineLengthsR[2], c));
-    lineR4.resize (scaledLengthPrime (lineLengthsR[3], c));
+    fitLines (c, d, false);
 
     // Taps are never rounded up, so each stays within the line it reads.
     for (int k = 0; k < numOutputTaps; ++k)
@@ -115,6 +95,62 @@ void tankreverb_f::rebuildForRate()
     if (lowBoostBandwidth <= 0.0f)
         lowBoostBandwidth = 1.0f;
     designLowBoostFilters();
+}
+
+// Lengths grow with the size factor, so the largest one reserves for all.
+void tankreverb_f::reserveForRate()
+{
+    reverbbase_f::reserveForRate();
+    const float c = capacitySizeFactor * getSampleRate() / referenceRate;
+    const float d = getWorkingRate() / referenceRate;
+    // The longest nominal line and the combs; past it a prime gap is far below 4096.
+    const int combLength = scaledLength (combModDelay, getWorkingRate() * 0.001f);
+    const int longest = scaledLength (2032, c);
+    primes.fill ((longest > combLength ? longest : combLength) + 4096);
+    fitLines (c, d, true);
+}
+
+void tankreverb_f::fitLines (float c, float d, bool reserveOnly)
+{
+    // The zeros a growth puts in front of the fixed lines' history are written
+    // as the reads reach them too.
+    const auto fit = [reserveOnly] (fifodelay_f& line, int length)
+    {
+        if (reserveOnly)
+            line.reserve (length);
+        else
+            line.resizeLazily (length);
+    };
+    // The lines that restart from silence are zeroed as the reads reach them
+    // (prepareReads), not all at once.
+    const auto fitSilent = [reserveOnly] (auto& line, auto... lengths)
+    {
+        if (reserveOnly)
+            line.reserve (lengths...);
+        else
+            line.resizeLazily (lengths...);
+    };
+
+    // Excursions of the tank all-passes follow the rate, not the room size.
+    const int excursion = scaledLengthPrime (tankAllpassExcursion, d);
+    fitSilent (tankAllpassL1, scaledLengthPrime (tankAllpassLengths[0], c), excursion);
+    fitSilent (tankAllpassL2, scaledLengthPrime (tankAllpassLengths[1], c), excursion);
+    fitSilent (tankAllpassR1, scaledLengthPrime (tankAllpassLengths[2], c), excursion);
+    fitSilent (tankAllpassR2, scaledLengthPrime (tankAllpassLengths[3], c), excursion);
+
+    fitSilent (nested2L, scaledLengthPrime (1944, c), scaledLengthPrime (612, c));
+    fitSilent (nested2R, scaledLengthPrime (2032, c), scaledLengthPrime (368, c));
+    fitSilent (nested3L, scaledLengthPrime (1212, c), scaledLengthPrime (121, c), scaledLengthPrime (816, c), scaledLengthPrime (1264, c));
+    fitSilent (nested3R, scaledLengthPrime (1452, c), scaledLengthPrime (5, c), scaledLengthPrime (688, c), scaledLengthPrime (1340, c));
+
+    fit (lineL1, scaledLengthPrime (lineLengthsL[0], c));
+    fit (lineL2, scaledLengthPrime (lineLengthsL[1], c));
+    fit (lineL3, scaledLengthPrime (lineLengthsL[2], c));
+    fit (lineL4, scaledLengthPrime (lineLengthsL[3], c));
+    fit (lineR1, scaledLengthPrime (lineLengthsR[0], c));
+    fit (lineR2, scaledLengthPrime (lineLengthsR[1], c));
+    fit (lineR3, scaledLengthPrime (lineLengthsR[2], c));
+    fit (lineR4, scaledLengthPrime (lineLengthsR[3], c));
 }
 
 void tankreverb_f::clear()
@@ -158,8 +194,39 @@ void tankreverb_f::clear()
     combR.clear();
 }
 
+void tankreverb_f::prepareReads (int count) noexcept
+{
+    prepareTankAllpasses (count);
+    const int* t = outputTaps;
+    lineL1.prepareReads (count);
+    lineL2.prepareReads (count, { t[8] });
+    lineL3.prepareReads (count, { t[7], t[3] });
+    lineL4.prepareReads (count, { t[10] });
+    lineR1.prepareReads (count);
+    lineR2.prepareReads (count, { t[2] });
+    lineR3.prepareReads (count, { t[9], t[1] });
+    lineR4.prepareReads (count, { t[4] });
+    nested2L.prepareReads (count, {}, {});
+    nested2R.prepareReads (count, {}, {});
+    nested3L.prepareReads (count, {}, {}, {});
+    nested3R.prepareReads (count, {}, {}, {});
+}
+
+void tankreverb_f::prepareTankAllpasses (int count) noexcept
+{
+    prepareDelayReads (count);
+    combL.prepareReads (count);
+    combR.prepareReads (count);
+    tankAllpassL1.prepareReads (count);
+    tankAllpassL2.prepareReads (count);
+    tankAllpassR1.prepareReads (count);
+    tankAllpassR2.prepareReads (count);
+}
+
 void tankreverb_f::process (const float* inL, const float* inR, float* outL, float* outR, int count)
 {
+    prepareReads (count);
+
     for (int i = 0; i < count; ++i)
     {
         // The flushed inputs feed the dry path too.
@@ -431,8 +498,8 @@ void tankreverb_f::setCombModDelay (float ms)
 {
     combModDelay = ms < 0.0f ? 0.0f : ms;
     const int n = scaledLengthPrime (combModDelay, getWorkingRate() * 0.001f);
-    combL.resize (n);
-    combR.resize (n);
+    combL.resizeLazily (n);
+    combR.resizeLazily (n);
 }
 
 void tankreverb_f::setCombModSmoothing (float hz)

@@ -28,6 +28,7 @@ public:
     ~tankreverb_f() override;
 
     void rebuildForRate() override;
+    void reserveForRate() override;
     void clear() override;
     void process (const float* inL, const float* inR, float* outL, float* outR, int count) override;
 
@@ -78,7 +79,7 @@ public:
     float getModulationDepth() const noexcept { return modulationDepth; }
     void setCombModRate (float hz);
     float getCombModRate() const noexcept { return combModRate; }
-    // Reallocates the two combs.
+    // Re-lengths the two combs; allocates beyond their capacity.
     void setCombModDelay (float ms);
     float getCombModDelay() const noexcept { return combModDelay; }
     void setCombModSmoothing (float hz);
@@ -187,6 +188,15 @@ protected:
     void designOutputFilters();
     void designLowBoostFilters();
     void applyDiffusionCoefficients();
+    // Lines for scale c (rate times size factor over the reference rate) and
+    // rate scale d: resized, or only their memory reserved.
+    void fitLines (float c, float d, bool reserveOnly);
+    // Before every run of count samples: the lines a rebuild restarted from
+    // silence zero what the run will read of their old contents. The plain
+    // tank reads no nested-line taps; the late reverberator adds its own.
+    void prepareReads (int count) noexcept;
+    // The parts both networks share: tank all-passes, output combs and predelays.
+    void prepareTankAllpasses (int count) noexcept;
 
     // Comb modulation, combs, output low-passes, predelays and the width mix:
     // the output stage both processes share. dryL/dryR are the inputs as the

@@ -2,7 +2,9 @@
 
 #include "Utilities.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace velmora::dsp
 {
@@ -12,6 +14,7 @@ void tapdelay_f::clear()
 {
     if (buffer != nullptr && size != 0)
         zeroFloats (buffer, size); // index stays: writing resumes below the last write
+    written = -1;
 }
 
 int tapdelay_f::msToSamples (float ms) const
@@ -28,27 +31,58 @@ void tapdelay_f::resize (int n)
     if (n < 1)
         return;
 
-    auto* fresh = new float[static_cast<std::size_t> (n)]();
+    reserve (n);
     const int c = size;
     if (c > 0)
     {
-        const int kept = c <= n ? c : n;
-        const int offset = c <= n ? n - c : 0;
-        for (int age = 0; age < kept; ++age)
+        // Newest first from index 0, then the ages move up by the growth.
+        std::rotate (buffer, buffer + index, buffer + c);
+        if (c < n)
         {
-            int q = index + age;
-            if (q >= c)
-                q -= c;
-            fresh[offset + age] = buffer[q];
+            std::memmove (buffer + (n - c), buffer, static_cast<std::size_t> (c) * sizeof (float));
+            zeroFloats (buffer, n - c);
         }
-    }
-
-    if (buffer != nullptr && c != 0)
-    {
-        delete[] buffer;
         index = 0;
     }
-    buffer = fresh;
+    else
+    {
+        zeroFloats (buffer, n); // a line never sized keeps its index
+    }
     size = n;
+    written = -1;
+}
+
+void tapdelay_f::reserve (int n) { buffer = reserveFloats (buffer, capacity, n, size); }
+
+void tapdelay_f::resizeSilentLazily (int n)
+{
+    if (n < 1)
+        return;
+
+    reserve (n);
+    if (size != 0)
+        index = 0; // as resize sets it
+    size = n;
+    restartIndex = index;
+    written = 0;
+}
+
+// The w writes since the restart sit just below restartIndex, so a read of age
+// a >= w lands at restartIndex + (a - w), on a sample not written since. Over
+// the run those offsets lie in [delay - written - count, delay - written).
+void tapdelay_f::prepareReads (int count, const float* delays, int tapCount) noexcept
+{
+    if (written < 0 || count <= 0)
+        return;
+
+    const int stale = size - written;
+    for (int k = 0; k < tapCount; ++k)
+    {
+        const int delay = static_cast<int> (delays[k]);
+        const int from = delay - written - count;
+        const int to = delay - written;
+        zeroCircular (buffer, size, restartIndex, from > 0 ? from : 0, to < stale ? to : stale);
+    }
+    written = count >= stale ? -1 : written + count;
 }
 }

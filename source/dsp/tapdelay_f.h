@@ -48,13 +48,26 @@ public:
     }
 
     // Keeps history: on growth every sample ages by the extra length, on a
-    // shrink the newest n keep their ages. n < 1 is ignored.
+    // shrink the newest n keep their ages. n < 1 is ignored; within the
+    // reserved capacity nothing is allocated.
     void resize (int n);
+    // Memory for a line of n samples; the line itself stays as it is.
+    void reserve (int n);
+    // As resize followed by clear, but the old samples are zeroed only as the
+    // reads reach them: prepareReads must run before every run of writes.
+    void resizeSilentLazily (int n);
+    // Before a run of count writes after resizeSilentLazily, each followed (a
+    // block of writes at a time) by reads at the ages delays[k] + j, j below
+    // the block length.
+    void prepareReads (int count, const float* delays, int tapCount) noexcept;
 
     float* buffer = nullptr;
+    int capacity = 0;
     float sampleRate = 48000.0f;
     int size = 0;
     int index = 0; // position of the newest sample
+    int written = -1; // writes since resizeSilentLazily; -1: nothing stale
+    int restartIndex = 0; // index at that restart
     bool primeLengths = false;
 };
 }

@@ -1,18 +1,25 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "ParameterIds.h"
 #include "PluginProcessor.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <pthread.h>
 
-// Counts every heap allocation made on the test thread while counting is on:
-// global operator new here, and the malloc family through the linker's --wrap
-// (the DSP's aligned storage and JUCE's heap blocks call malloc directly).
+// Counts every heap allocation, every free and every mutex lock made on the
+// test thread while counting is on: global operator new and delete here, the
+// malloc family, free and pthread_mutex_lock through the linker's --wrap (the
+// DSP's aligned storage and JUCE's heap blocks call malloc directly, JUCE's
+// critical sections and std::mutex lock through pthread).
 namespace
 {
 thread_local bool counting = false;
 thread_local long allocations = 0;
+thread_local long frees = 0;
+thread_local long locks = 0;
 
 void noteAllocation() noexcept
 {
@@ -20,14 +27,20 @@ void noteAllocation() noexcept
         ++allocations;
 }
 
+struct Counts
+{
+    long allocations = 0, frees = 0, locks = 0;
+};
+
 struct CountedScope
 {
     CountedScope()
     {
-        allocations = 0;
+        allocations = frees = locks = 0;
         counting = true;
     }
     ~CountedScope() { counting = false; }
+    Counts counts() const { return { allocations, frees, locks }; }
 };
 }
 
@@ -38,6 +51,8 @@ extern "C"
     void* __real_realloc (void*, std::size_t);
     void* __real_aligned_alloc (std::size_t, std::size_t);
     int __real_posix_memalign (void**, std::size_t, std::size_t);
+    void __real_free (void*);
+    int __real_pthread_mutex_lock (pthread_mutex_t*);
 
     void* __wrap_malloc (std::size_t size)
     {
@@ -63,6 +78,18 @@ extern "C"
     {
         noteAllocation();
         return __real_posix_memalign (p, alignment, size);
+    }
+    void __wrap_free (void* p)
+    {
+        if (counting && p != nullptr)
+            ++frees;
+        __real_free (p);
+    }
+    int __wrap_pthread_mutex_lock (pthread_mutex_t* m)
+    {
+        if (counting)
+            ++locks;
+        return __real_pthread_mutex_lock (m);
     }
 }
 
@@ -103,24 +130,39 @@ namespace
 class AllocationTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { prepare (48000.0); }
+
+    void prepare (double rate)
     {
-        processor.prepareToPlay (48000.0, 512);
+        processor.prepareToPlay (rate, 512);
         process (512); // applies the deferred defaults and preset
     }
 
-    // Allocations made inside processBlock for one block of n samples.
-    long process (int n)
+    // What processBlock does for one block of n samples, after `changes` ran
+    // in the same counted scope (as a host thread delivers automation).
+    template <typename Changes>
+    Counts process (int n, Changes&& changes)
     {
         buffer.setSize (2, n, false, false, true);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < n; ++i)
                 buffer.setSample (ch, i, random.nextFloat() - 0.5f);
         CountedScope scope;
+        changes();
         processor.processBlock (buffer, midi);
-        return allocations;
+        return scope.counts();
     }
 
+    Counts process (int n)
+    {
+        return process (n, [] {});
+    }
+
+    static int blockSize (int block) { return block % 3 == 0 ? 1300 : (block % 3 == 1 ? 17 : 512); }
+
+    // As the framework passes them to the listener: made once, outside the counting.
+    const juce::StringArray ids { ParameterIds::all, ParameterIds::count };
+    const juce::StringArray sizeIds { ParameterIds::earlyRoomSize, ParameterIds::lateRoomSize, ParameterIds::latePredelay };
     ReverbAudioProcessor processor;
     juce::AudioBuffer<float> buffer { 2, 1300 };
     juce::MidiBuffer midi;
@@ -138,21 +180,107 @@ TEST_F (AllocationTest, BlocksWithoutSizeOrPredelayChangesAllocateNothing)
         const auto* id = immediate[block % (int) std::size (immediate)];
         auto* p = processor.getParameterState().getParameter (id);
         p->setValueNotifyingHost (random.nextFloat());
-        total += process (block % 3 == 0 ? 1300 : (block % 3 == 1 ? 17 : 512));
+        total += process (block % 3 == 0 ? 1300 : (block % 3 == 1 ? 17 : 512)).allocations;
     }
     EXPECT_EQ (total, 0);
-    EXPECT_EQ (process (0), 0);
+    EXPECT_EQ (process (0).allocations, 0);
 }
 
-// The counter sees the reallocation a room-size change makes, so the zero above means something.
-TEST_F (AllocationTest, RoomSizeChangesAreTheOnesThatAllocate)
+// Every parameter moves between blocks through the processor's listener, the
+// room sizes and predelay every block across their whole ranges; long enough
+// for the noise table to be refilled inside a block several times. At the
+// lowest and the highest rate the capacity is reserved for.
+TEST_F (AllocationTest, EveryParameterMovingAllocatesFreesAndLocksNothing)
 {
-    processor.parameterChanged ("lateRoomSize", 80.0f);
-    EXPECT_GT (process (512), 0);
-    EXPECT_EQ (process (512), 0);
-    processor.parameterChanged ("latePredelay", 150.0f);
-    EXPECT_GT (process (512), 0);
-    EXPECT_EQ (process (512), 0);
+    for (double rate : { 44100.0, 192000.0 })
+    {
+        prepare (rate);
+        Counts total;
+        for (int block = 0; block < 300; ++block)
+        {
+            const auto counts = process (blockSize (block),
+                                         [&]
+                                         {
+                                             for (int k = 0; k < 2; ++k)
+                                             {
+                                                 const auto& id = ids[random.nextInt (ParameterIds::count)];
+                                                 auto* p = processor.getParameterState().getParameter (id);
+                                                 processor.parameterChanged (id, p->convertFrom0to1 (random.nextFloat()));
+                                             }
+                                             for (const auto& id : sizeIds)
+                                             {
+                                                 // The ends of the ranges now and then: the largest lines must fit.
+                                                 const float u = block % 7 == 0 ? 1.0f : (block % 11 == 0 ? 0.0f : random.nextFloat());
+                                                 processor.parameterChanged (id, processor.getParameterState().getParameter (id)->convertFrom0to1 (u));
+                                             }
+                                         });
+            total.allocations += counts.allocations;
+            total.frees += counts.frees;
+            total.locks += counts.locks;
+        }
+        EXPECT_EQ (total.allocations, 0) << rate;
+        EXPECT_EQ (total.frees, 0) << rate;
+        EXPECT_EQ (total.locks, 0) << rate;
+        EXPECT_EQ (process (0).allocations, 0) << rate;
+    }
+}
+
+// The host's road: the parameter's own notification, on the audio thread. The
+// framework takes up to two locks per changed parameter (the parameter's
+// listener lock, and the value-tree state adapter's listener lock unless the
+// value is unchanged), both uncontended unless a listener is being added or
+// removed; nothing is allocated or freed. Also shows that the lock counter sees
+// locks.
+TEST_F (AllocationTest, HostAutomationTakesOnlyTheFrameworksListenerLocks)
+{
+    long changes = 0;
+    Counts total;
+    for (int block = 0; block < 100; ++block)
+    {
+        const auto counts = process (blockSize (block),
+                                     [&]
+                                     {
+                                         for (const auto* id : ParameterIds::all)
+                                         {
+                                             processor.getParameterState().getParameter (id)->setValueNotifyingHost (random.nextFloat());
+                                             ++changes;
+                                         }
+                                     });
+        total.allocations += counts.allocations;
+        total.frees += counts.frees;
+        total.locks += counts.locks;
+    }
+    EXPECT_EQ (total.allocations, 0);
+    EXPECT_EQ (total.frees, 0);
+    EXPECT_GE (total.locks, changes);
+    EXPECT_LE (total.locks, 2 * changes);
+}
+
+// Preparing is where the memory is reserved, and the counters see it; after
+// it, the largest room sizes and predelay re-length the lines in place.
+TEST_F (AllocationTest, PrepareReservesAndTheLargestSizesFitInIt)
+{
+    Counts prepared;
+    {
+        CountedScope scope;
+        processor.prepareToPlay (192000.0, 64);
+        prepared = scope.counts();
+    }
+    EXPECT_GT (prepared.allocations, 0);
+    EXPECT_GT (prepared.frees, 0);
+
+    for (const auto& id : sizeIds)
+        processor.parameterChanged (id, processor.getParameterState().getParameter (id)->convertFrom0to1 (1.0f));
+    const auto counts = process (64);
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.frees, 0);
+
+    {
+        std::mutex m;
+        CountedScope scope;
+        const std::lock_guard<std::mutex> guard (m);
+        EXPECT_EQ (scope.counts().locks, 1);
+    }
 }
 }
 

@@ -113,6 +113,35 @@ std::vector<ParamChange> automation (int64_t frames, int64_t every, uint64_t see
     return changes;
 }
 
+// Room sizes and predelay moved before every block, as dense automation sends
+// them, with the ends of their ranges now and then; every presetEvery blocks a
+// preset switch moves all fourteen parameters at once, both sizes and the
+// predelay among them.
+std::vector<ParamChange> denseSizeAutomation (int64_t frames, int block, int presetEvery, uint64_t seed)
+{
+    static const std::vector<std::vector<std::pair<int, float>>> presets = { presetValues (0), presetValues (9), presetValues (19), presetValues (33), presetValues (34) };
+    std::vector<ParamChange> changes;
+    uint64_t n = 0;
+    int64_t blockIndex = 0;
+    for (int64_t f = block; f < frames; f += block, ++blockIndex)
+    {
+        if (presetEvery > 0 && blockIndex % presetEvery == presetEvery - 1)
+        {
+            for (const auto& [param, value] : presets[(size_t) (hash (seed + n++) % presets.size())])
+                changes.push_back ({ f, param, value });
+            continue;
+        }
+        for (int param : { earlyRoomSize, lateRoomSize, latePredelay })
+        {
+            const uint32_t h = hash (seed * 7919u + n++);
+            const Range r = ranges[param];
+            const float u = h % 13 == 0 ? 1.0f : (h % 17 == 0 ? 0.0f : (float) (hash (h) >> 8) / 16777216.0f);
+            changes.push_back ({ f, param, r.start + std::round (u * (r.end - r.start) / r.step) * r.step });
+        }
+    }
+    return changes;
+}
+
 void expectIdentical (const Script& script, const std::string& name)
 {
     const Mismatch m = compareWithReference (script);
@@ -167,6 +196,24 @@ TEST (ReferenceEquivalence, RatesAndBlockSizesWithAutomation)
     }
 }
 
+TEST (ReferenceEquivalence, DenseSizeAndPredelayAutomationAndPresetSwitches)
+{
+    for (float rate : { 44100.0f, 48000.0f, 96000.0f, 192000.0f })
+    {
+        for (int block : { 32, 64, 512 })
+        {
+            Script s;
+            s.sampleRate = rate;
+            s.blockSizes = { block };
+            s.frames = 6144;
+            s.signal = noise;
+            s.initial = presetValues (19);
+            s.changes = denseSizeAutomation (s.frames, block, 5, (uint64_t) rate + (uint64_t) block);
+            expectIdentical (s, "dense, rate " + std::to_string ((int) rate) + " block " + std::to_string (block));
+        }
+    }
+}
+
 TEST (ReferenceEquivalence, RateChangesBetweenBlocks)
 {
     Script s;
@@ -200,6 +247,30 @@ TEST (ReferenceEquivalenceSlow, FullMatrixOfRatesAndBlockSizes)
             s.initial = presetValues (preset);
             s.changes = automation (s.frames, (int64_t) (rate * 0.1f), (uint64_t) caseNumber);
             expectIdentical (s, "rate " + std::to_string ((int) rate) + " block " + std::to_string (block) + " preset " + std::to_string (preset));
+        }
+    }
+}
+
+// Long enough for the lines to fill and the changed lengths to be heard
+// through several passes of every line.
+TEST (ReferenceEquivalenceSlow, DenseSizeAndPredelayAutomationAndPresetSwitches)
+{
+    for (float rate : { 44100.0f, 48000.0f, 96000.0f, 192000.0f })
+    {
+        for (int block : { 32, 64, 512 })
+        {
+            for (int every : { 1, 8, 64 })
+            {
+                Script s;
+                s.sampleRate = rate;
+                s.blockSizes = { block };
+                s.frames = (int64_t) rate;
+                s.signal = every == 8 ? bursts : noise;
+                s.initial = presetValues (34);
+                // every: blocks between changes; a preset switch every fourth change.
+                s.changes = denseSizeAutomation (s.frames, block * every, 4, (uint64_t) (rate + (float) block + (float) every));
+                expectIdentical (s, "dense, rate " + std::to_string ((int) rate) + " block " + std::to_string (block) + " every " + std::to_string (every));
+            }
         }
     }
 }

@@ -78,11 +78,15 @@ bool allZero (const float* data, int count)
     return true;
 }
 
+// A tap line restarted lazily holds no sample written since the restart; its
+// old memory is zeroed before any tap reads it.
+bool tapLineSilent (const velmora::dsp::tapdelay_f& line) { return line.written == 0 || allZero (line.buffer, line.size); }
+
 // Every line, cross delay and all-pass state of the generator is silent.
 void expectMemorySilent (const earlyreflections_f& er)
 {
-    EXPECT_TRUE (allZero (er.lineL.buffer, er.lineL.size));
-    EXPECT_TRUE (allZero (er.lineR.buffer, er.lineR.size));
+    EXPECT_TRUE (tapLineSilent (er.lineL));
+    EXPECT_TRUE (tapLineSilent (er.lineR));
     EXPECT_TRUE (allZero (er.crossDelayLR.buffer, er.crossDelayLR.size));
     EXPECT_TRUE (allZero (er.crossDelayRL.buffer, er.crossDelayRL.size));
     for (const biquadfilter_f* b : { &er.crossAllpassRL, &er.outAllpassL, &er.crossAllpassLR, &er.outAllpassR })
@@ -615,6 +619,27 @@ TEST (EarlyReflections, ProcessAllocatesNothing)
     run.run (er, 512);
     run.run (er, 13);
     EXPECT_EQ (velmora::test::allocationCount(), before);
+}
+
+// Room-size changes up to the capacity limit re-length the lines and reload
+// the taps without allocating; a larger factor grows the lines.
+TEST (EarlyReflections, SizeChangesWithinTheCapacityAllocateNothing)
+{
+    earlyreflections_f er;
+    configureWetOnly (er);
+    er.setCapacityLimits (3.6f, 0.0f);
+    er.setSampleRate (192000.0f);
+    StereoRun run (256);
+    run.inL.assign (run.inL.size(), 0.25f);
+    const auto before = velmora::test::allocationCount();
+    for (float factor : { 3.6f, 0.4f, 1.7f, 3.6f })
+    {
+        er.setSizeFactor (factor);
+        run.run (er, 64);
+    }
+    EXPECT_EQ (velmora::test::allocationCount(), before);
+    er.setSizeFactor (4.0f);
+    EXPECT_GT (velmora::test::allocationCount(), before);
 }
 
 TEST (EarlyReflections, ProcessWithoutSamplesWritesNothing)

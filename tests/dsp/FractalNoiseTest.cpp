@@ -101,3 +101,26 @@ TEST (FractalNoise, ClearRebuildsButContinuesTheSequence)
     fractalnoise_f other;
     EXPECT_EQ (readTable (other), first) << "sources do not share a generator";
 }
+
+// Built ahead in blocks of any size, the tables are the ones a source that
+// rebuilds on the spot plays, value for value, across refills and a clear.
+TEST (FractalNoise, TablesBuiltAheadAreTheSame)
+{
+    for (int block : { 1, 32, 512, 4096, 40000 })
+    {
+        fractalnoise_f prepared;
+        fractalnoise_f plain;
+        int read = 0;
+        while (read < 3 * 32768 + 1000)
+        {
+            if (read >= 50000 && read < 50000 + block)
+            {
+                prepared.clear();
+                plain.clear();
+            }
+            prepared.prepare (block);
+            for (int i = 0; i < block; ++i, ++read)
+                ASSERT_EQ (prepared.next(), plain.next()) << "block " << block << " value " << read;
+        }
+    }
+}

@@ -457,6 +457,35 @@ TEST (LateReverb, ProcessAllocatesNothing)
     }
 }
 
+// With capacity limits, setSampleRate reserves for them: every size factor and
+// predelay up to the limits re-lengths the lines in place. Beyond them the
+// lines grow as before.
+TEST (LateReverb, SizeAndPredelayChangesWithinTheCapacityAllocateNothing)
+{
+    const auto inL = testNoise (64, 27);
+    const auto inR = testNoise (64, 28);
+    std::vector<float> outL (64), outR (64);
+    for (float rate : { 44100.0f, 192000.0f })
+    {
+        auto late = makeLate (48000.0f);
+        late->setCapacityLimits (3.6f, 200.0f);
+        late->setSampleRate (rate);
+        const auto before = velmora::test::allocationCount();
+        for (float factor : { 3.6f, 0.4f, 2.0f, 3.6f, 1.0f })
+        {
+            late->setSizeFactor (factor);
+            for (float ms : { 200.0f, 0.0f, 73.3f })
+            {
+                late->setPredelayMs (ms);
+                late->process (inL.data(), inR.data(), outL.data(), outR.data(), 64);
+            }
+        }
+        EXPECT_EQ (velmora::test::allocationCount(), before) << rate;
+        late->setSizeFactor (4.0f);
+        EXPECT_GT (velmora::test::allocationCount(), before) << rate;
+    }
+}
+
 TEST (LateReverb, GoldenRender)
 {
     auto late = makeLate (48000.0f);

@@ -1,6 +1,7 @@
 // Every fixed-line block keeps its history over a resize in the same way: on
 // growth the stored samples come out later by the growth, on a shrink the
 // newest survive. The modulated and nested blocks restart from silence.
+#include "CountingNew.h"
 #include "dsp/allpassdelay_f.h"
 #include "dsp/dampedcomb_f.h"
 #include "dsp/fifodelay_f.h"
@@ -55,24 +56,37 @@ std::vector<float> expectedAfterResize (const Row& row)
     return out;
 }
 
+// With `reserved`, memory for more than both lengths is reserved halfway
+// through the writes: the reservation keeps the line as it is, and the resize
+// then re-lengths it in place, allocating nothing.
 template <typename Block, typename Process>
 void checkCarryOver (const char* blockName, float feedback, Process process)
 {
-    for (const auto& row : rows)
+    for (const bool reserved : { false, true })
     {
-        Block block;
-        if constexpr (std::is_same_v<Block, dampedcomb_f>)
-            block.setFeedback (feedback);
-        block.resize (row.from);
-        for (int n = 1; n <= row.written; ++n)
-            process (block, static_cast<float> (n));
-        block.resize (row.to);
+        for (const auto& row : rows)
+        {
+            Block block;
+            if constexpr (std::is_same_v<Block, dampedcomb_f>)
+                block.setFeedback (feedback);
+            block.resize (row.from);
+            for (int n = 1; n <= row.written; ++n)
+            {
+                if (reserved && n == row.written / 2 + 1)
+                    block.reserve (row.from + row.to + 3);
+                process (block, static_cast<float> (n));
+            }
+            const auto before = velmora::test::allocationCount();
+            block.resize (row.to);
+            if (reserved)
+                EXPECT_EQ (velmora::test::allocationCount(), before) << blockName << ": " << row.name;
 
-        const auto expected = expectedAfterResize (row);
-        std::vector<float> out;
-        for (size_t i = 0; i < expected.size(); ++i)
-            out.push_back (process (block, 0.0f));
-        EXPECT_EQ (out, expected) << blockName << ": " << row.name;
+            const auto expected = expectedAfterResize (row);
+            std::vector<float> out;
+            for (size_t i = 0; i < expected.size(); ++i)
+                out.push_back (process (block, 0.0f));
+            EXPECT_EQ (out, expected) << blockName << ": " << row.name << (reserved ? ", reserved" : "");
+        }
     }
 }
 }
@@ -99,9 +113,10 @@ TEST (ResizeCarryOver, AllpassCarriesScaledValuesOnShrink)
         ap.buffer[i] = static_cast<float> (i + 1);
     ap.pos = 1; // oldest is buffer[1]
     ap.resize (2);
-    // The two newest, buffer[3] = 4 then buffer[0] = 1, scaled by 1 - g^2.
-    EXPECT_EQ (ap.buffer[0], 3.0f);
-    EXPECT_EQ (ap.buffer[1], 0.75f);
+    // The two newest, buffer[3] = 4 then buffer[0] = 1, scaled by 1 - g^2,
+    // oldest first from the read position.
+    EXPECT_EQ (ap.buffer[ap.pos], 3.0f);
+    EXPECT_EQ (ap.buffer[1 - ap.pos], 0.75f);
 }
 
 TEST (ResizeCarryOver, ModulatedAndNestedBlocksRestartSilent)
@@ -146,4 +161,89 @@ TEST (ResizeCarryOver, ModulatedAndNestedBlocksRestartSilent)
     EXPECT_TRUE (silentAfter ([&] (float x)
                               { return n3.process (x, 0.4f); },
                               200));
+}
+
+// A modulated or nested block re-lengthed inside its reservation restarts as
+// silent as a fresh one, even where the old, longer line left samples behind.
+TEST (ResizeCarryOver, ReservedBlocksRestartSilentWithoutAllocating)
+{
+    modallpass_f mod;
+    mod.setGain (0.5f);
+    mod.reserve (60, 8);
+    nestedallpass2_f n2;
+    n2.setG1 (0.5f);
+    n2.setG2 (0.5f);
+    n2.reserve (20, 20);
+    nestedallpass3_f n3;
+    n3.setG1 (0.5f);
+    n3.setG3 (0.5f);
+    n3.reserve (20, 5, 20, 20);
+
+    mod.resize (50, 8);
+    n2.resize (17, 19);
+    n3.resize (17, 4, 19, 13);
+    for (int n = 0; n < 100; ++n)
+    {
+        mod.process (1.0f, 0.1f);
+        n2.process (1.0f);
+        n3.process (1.0f, 0.4f);
+    }
+
+    const auto before = velmora::test::allocationCount();
+    mod.resize (30, 5);
+    n2.resize (5, 3);
+    n3.resize (11, 3, 2, 6);
+    EXPECT_EQ (velmora::test::allocationCount(), before);
+    for (int n = 0; n < 200; ++n)
+    {
+        ASSERT_EQ (mod.process (0.0f, 0.1f), 0.0f) << n;
+        ASSERT_EQ (n2.process (0.0f), 0.0f) << n;
+        ASSERT_EQ (n3.process (0.0f, 0.4f), 0.0f) << n;
+    }
+}
+
+// Growths, shrinks and repeats in any order: a line resized lazily, with its
+// reads prepared before every run, gives the same samples at its read and at
+// every tap age as a line resized at once.
+TEST (ResizeCarryOver, LazyResizesReadTheSameAsImmediateOnes)
+{
+    const int lengths[] = { 40, 97, 97, 13, 200, 201, 50, 7, 300, 1, 64 };
+    const int runs[] = { 1, 5, 32, 64, 3 };
+    auto tapAges = [] (int size)
+    {
+        return std::vector<int> { 1, size / 3 + 1, size - 1 > 0 ? size - 1 : 1, size };
+    };
+
+    fifodelay_f eager, lazy;
+    allpassdelay_f eagerAp, lazyAp;
+    eagerAp.setGain (0.6f);
+    lazyAp.setGain (0.6f);
+    float x = 0.0f;
+    int step = 0;
+    for (int length : lengths)
+    {
+        // Each resize carries with the gain it finds, whatever comes later.
+        eagerAp.setGain (0.3f + 0.05f * (float) (step % 9));
+        lazyAp.setGain (eagerAp.gain);
+        eager.resize (length);
+        lazy.resizeLazily (length);
+        eagerAp.resize (length);
+        lazyAp.resizeLazily (length);
+        for (int r = 0; r < 4; ++r)
+        {
+            const int count = runs[(step++) % std::size (runs)];
+            const auto ages = tapAges (length);
+            lazy.prepareReads (count, { ages[0], ages[1], ages[2], ages[3] });
+            lazyAp.prepareReads (count);
+            for (int i = 0; i < count; ++i)
+            {
+                x = x * 0.75f + 1.0f;
+                ASSERT_EQ (lazy.process (x), eager.process (x)) << "length " << length;
+                ASSERT_EQ (lazyAp.process (x), eagerAp.process (x)) << "length " << length;
+                for (int age : ages)
+                    ASSERT_EQ (lazy.buffer[(lazy.pos - age + length) % length], eager.buffer[(eager.pos - age + length) % length])
+                        << "length " << length << " age " << age;
+            }
+        }
+    }
 }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 using namespace velmora::dsp;
 
@@ -164,4 +166,63 @@ TEST (Decibels, Conversions)
     EXPECT_EQ (linearToDb (0.8f), -0x1.f02de2p+0f);
     EXPECT_EQ (dbToLinear (-6.0f), 0x1.009b9cp-1f);
     EXPECT_EQ (dbToLinear (3.5f), 0x1.7f094cp+0f);
+}
+
+// The compare form used by bulk loops gives flushNonNormal's result, bit for
+// bit, for every class of value and a spread of bit patterns.
+TEST (FlushNonNormal, ComparedFormGivesTheSameBits)
+{
+    auto bitsOf = [] (float x)
+    {
+        uint32_t u;
+        std::memcpy (&u, &x, sizeof u);
+        return u;
+    };
+    std::vector<float> values = { 0.0f, -0.0f, FLT_MIN, -FLT_MIN, FLT_MAX, -FLT_MAX, FLT_TRUE_MIN, -FLT_TRUE_MIN, FLT_MIN * 0.5f, 1.0f, -3.5f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), std::nextafter (FLT_MIN, 0.0f) };
+    for (uint32_t u = 0; u < 0xffffff00u; u += 0x00fff1u)
+    {
+        float x;
+        std::memcpy (&x, &u, sizeof x);
+        values.push_back (x);
+    }
+    for (float x : values)
+        ASSERT_EQ (bitsOf (flushNonNormalCompared (x)), bitsOf (flushNonNormal (x))) << std::hexfloat << x;
+}
+
+// Trying only prime divisors below 1024 finds the same numbers as trying every
+// odd one, below, across and above the end of the table.
+TEST (Primes, NextPrimeMatchesTheOddDivisorDefinition)
+{
+    auto naive = [] (int n)
+    {
+        for (int i = n;; ++i)
+        {
+            if (i == 2)
+                return i;
+            bool divisible = i % 2 == 0;
+            const double limit = std::trunc (std::sqrt (static_cast<double> (i))) + 1.0;
+            for (int d = 3; ! divisible && static_cast<double> (d) < limit; d += 2)
+                divisible = i % d == 0;
+            if (! divisible)
+                return i;
+        }
+    };
+    std::vector<int> inputs;
+    for (int n = -101; n < 300000; n += 7)
+        inputs.push_back (n);
+    for (int centre : { 1023 * 1023, 1024 * 1024, 1025 * 1025, 1031 * 1031, 1033 * 1031, 2039 * 2039 })
+        for (int n = centre - 40; n < centre + 40; ++n)
+            inputs.push_back (n);
+    for (int n : inputs)
+        ASSERT_EQ (nextPrime (n), naive (n)) << n;
+}
+
+// The table answers as the search does, inside it, at its end and beyond.
+TEST (Primes, TableMatchesNextPrime)
+{
+    primetable_f table;
+    table.fill (5000);
+    table.fill (100); // a smaller limit keeps the table
+    for (int n = -20; n < 6000; ++n)
+        ASSERT_EQ (table.nextPrime (n), nextPrime (n)) << n;
 }

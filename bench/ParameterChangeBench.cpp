@@ -1,0 +1,137 @@
+#include <benchmark/benchmark.h>
+
+#include "BenchSignals.h"
+#include "ReverbEngine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+// What one host block costs when it applies a room-size or predelay change,
+// against the median block without one: the engine alone, noise in, each block
+// timed on its own. Changes come every few blocks with fresh values, as
+// automation or preset switches send them. Reported per rate and block size:
+//   median_us       median block without a change
+//   change_p90_us   90th percentile of the change blocks, change_max_us the worst
+//   refill_max_us   worst block in which the noise table is rebuilt
+//   other_p90_us    90th percentile of the three blocks after each change,
+//                   other_max_us the worst
+// Run pinned to one core (taskset -c N); the worst figures are noisy.
+namespace
+{
+enum Change
+{
+    none,
+    lateSize,
+    earlySize,
+    predelay,
+    allThree
+};
+
+double percentile (std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort (v.begin(), v.end());
+    const auto index = (std::size_t) (p * (double) (v.size() - 1) + 0.5);
+    return v[std::min (index, v.size() - 1)];
+}
+
+double worst (const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element (v.begin(), v.end()); }
+
+void postChange (ReverbEngine& engine, Change change, int k)
+{
+    // Steps of varied size across the whole range; never the same value twice in a row.
+    const auto percent = (float) ((k * 37 + 11) % 101);
+    const auto ms = (float) ((k * 53 + 7) % 201);
+    if (change == lateSize || change == allThree)
+        engine.setLateRoomSize (percent);
+    if (change == earlySize || change == allThree)
+        engine.setEarlyRoomSize (100.0f - percent);
+    if (change == predelay || change == allThree)
+        engine.setLatePredelay (ms);
+}
+
+void changeBlocks (benchmark::State& state)
+{
+    const auto rate = (float) state.range (0);
+    const auto block = (int) state.range (1);
+    const auto change = (Change) state.range (2);
+    constexpr int changes = 200;
+    constexpr int blocksBetween = 6;
+
+    auto engine = std::make_unique<ReverbEngine>();
+    engine->setSampleRate (rate);
+    const auto inL = velmora::bench::noise ((std::size_t) block, 1);
+    const auto inR = velmora::bench::noise ((std::size_t) block, 2);
+    std::vector<float> outL (inL.size()), outR (inL.size());
+
+    using clock = std::chrono::steady_clock;
+    const auto timeBlock = [&]
+    {
+        const auto begin = clock::now();
+        engine->process (inL.data(), inR.data(), outL.data(), outR.data(), block);
+        benchmark::DoNotOptimize (outL.data());
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double, std::micro> (clock::now() - begin).count();
+    };
+
+    // Settle the defaults, warm the caches and let the core reach its clock:
+    // blocks for a fifth of a second.
+    for (double spent = 0.0; spent < 200000.0;)
+        spent += timeBlock();
+
+    std::vector<double> plain, changed, refill, other;
+    for (auto _ : state)
+    {
+        plain.clear();
+        changed.clear();
+        refill.clear();
+        other.clear();
+        for (int k = 0; k < changes; ++k)
+        {
+            for (int b = 0; b < blocksBetween; ++b)
+            {
+                const bool refills = engine->late.noise.remaining < block;
+                const double t = timeBlock();
+                (refills ? refill : plain).push_back (t);
+            }
+            postChange (*engine, change, k);
+            const bool refills = engine->late.noise.remaining < block;
+            const double t = timeBlock();
+            if (change == none)
+                (refills ? refill : plain).push_back (t);
+            else
+                (refills ? refill : changed).push_back (t);
+            // The blocks right after a change, where work spread over blocks would show.
+            for (int b = 0; b < 3; ++b)
+            {
+                const bool r = engine->late.noise.remaining < block;
+                const double u = timeBlock();
+                (r ? refill : other).push_back (u);
+            }
+        }
+    }
+
+    const double median = percentile (plain, 0.5);
+    state.counters["block_us"] = (double) block * 1e6 / (double) rate;
+    state.counters["median_us"] = median;
+    state.counters["change_p90_us"] = percentile (changed, 0.9);
+    state.counters["change_max_us"] = worst (changed);
+    state.counters["refill_max_us"] = worst (refill);
+    state.counters["other_p90_us"] = percentile (other, 0.9);
+    state.counters["other_max_us"] = worst (other);
+    state.counters["change_p90_x"] = median > 0.0 ? percentile (changed, 0.9) / median : 0.0;
+}
+
+void changeArguments (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "rate", "block", "change" });
+    for (int rate : { 44100, 48000, 96000, 192000 })
+        for (int block : { 32, 64, 512 })
+            for (int change : { none, lateSize, earlySize, predelay, allThree })
+                b->Args ({ rate, block, change });
+}
+BENCHMARK (changeBlocks)->Apply (changeArguments)->Iterations (1)->Unit (benchmark::kMicrosecond);
+}
