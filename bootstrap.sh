@@ -15,6 +15,7 @@ packages=(
     libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-open-sans clang-format
+    clang-14 libclang-rt-14-dev
 )
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
@@ -85,6 +86,13 @@ run_tests() {
     ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$top/tests/sanitizers/lsan.supp" \
         UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$top/tests/sanitizers/ubsan.supp" \
         ctest --test-dir "$top/build/asan" --output-on-failure --no-tests=error -j "$jobs" -LE slow
+
+    # libFuzzer needs clang; only the fuzz targets are built, each runs a bounded time.
+    # Warnings are held to gcc's set by the other builds (clang's -Wconversion adds sign changes).
+    CC=clang-14 CXX=clang++-14 configure_and_build "$top/build/fuzz" "velmora_fuzzers" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVELMORA_FUZZ=ON -DVELMORA_FUZZ_SECONDS="${VELMORA_FUZZ_SECONDS:-60}" -DVELMORA_BUILD_BENCH=OFF -DVELMORA_WERROR=OFF
+    say "Fuzzing"
+    ctest --test-dir "$top/build/fuzz" --output-on-failure --no-tests=error -j "$jobs" -L '^fuzz$'
 
     configure_and_build "$top/build/release" "" -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON
     say "Release run"

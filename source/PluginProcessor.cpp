@@ -111,6 +111,7 @@ void ReverbAudioProcessor::setStateInformation (const void* data, int sizeInByte
         if (child->getTagName() == StateIds::parameters.toString())
         {
             auto tree = juce::ValueTree::fromXml (*child);
+            SavedState::dropRepeatedProperties (tree);
             SavedState::clampParameterValues (tree, parameters);
 
             if (! liveInstalled)
@@ -125,7 +126,10 @@ void ReverbAudioProcessor::setStateInformation (const void* data, int sizeInByte
         }
 
         if (child->getTagName() == StateIds::application.toString())
+        {
             applicationTree = juce::ValueTree::fromXml (*child);
+            SavedState::dropRepeatedProperties (applicationTree);
+        }
     }
 }
 

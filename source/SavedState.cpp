@@ -38,6 +38,30 @@ void install (juce::AudioProcessorValueTreeState& parameterState, juce::ValueTre
     parameterState.replaceState (tree);
 }
 
+void dropRepeatedProperties (juce::ValueTree& tree)
+{
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        auto repeated = false;
+        for (int j = i + 1; j < tree.getNumProperties() && ! repeated; ++j)
+            repeated = tree.getPropertyName (j) == name;
+
+        if (! repeated)
+            continue;
+
+        // Removal takes the first of a name, so all go and the first comes back.
+        const auto first = tree.getProperty (name);
+        while (tree.hasProperty (name))
+            tree.removeProperty (name, nullptr);
+        tree.setProperty (name, first, nullptr);
+        i = -1; // the indices have moved; this name is single now
+    }
+
+    for (auto child : tree)
+        dropRepeatedProperties (child);
+}
+
 void clampParameterValues (juce::ValueTree& parameterTree, juce::AudioProcessorValueTreeState& parameterState)
 {
     for (auto child : parameterTree)

@@ -15,6 +15,13 @@ namespace SavedState
 // where the framework alone would reset the parameter to its default.
 void install (juce::AudioProcessorValueTreeState& parameterState, juce::ValueTree tree);
 
+// An attribute given twice in one element (or once plainly and once as
+// "base64:" + its name) leaves two properties of one name in the tree made
+// from it: the parameter state reads the first, a save writes the last, so the
+// project would reopen at a value that was never heard. Keeps the first of
+// each name, in every node.
+void dropRepeatedProperties (juce::ValueTree& tree);
+
 // Brings every `value` of a known PARAM entry into its parameter's range;
 // text that is no number (NaN included) reads as 0 and is clamped too.
 // Unknown ids and everything else in the tree are left as they are.

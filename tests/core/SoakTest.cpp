@@ -76,10 +76,23 @@ private:
     long long n = 0;
 };
 
+// Every parameter at one end of its range; the three output levels always at
+// full, since at their minimum there is nothing to hear.
 void setAll (ReverbAudioProcessor& processor, float normalised)
 {
     for (auto* id : ParameterIds::all)
-        processor.getParameterState().getParameter (id)->setValueNotifyingHost (normalised);
+    {
+        const bool level = juce::String (id) == ParameterIds::dryLevel || juce::String (id) == ParameterIds::earlyLevel
+                           || juce::String (id) == ParameterIds::lateLevel;
+        processor.getParameterState().getParameter (id)->setValueNotifyingHost (level ? 1.0f : normalised);
+    }
+}
+
+// Automation that visits the ends of the ranges as often as the inside.
+float automationValue (std::mt19937& random)
+{
+    const auto u = std::uniform_real_distribution<float> (0.0f, 3.0f) (random);
+    return u < 1.0f ? 0.0f : (u < 2.0f ? 1.0f : u - 2.0f);
 }
 
 // Per 10 ms window: the peak sample, the RMS over both channels, finiteness.
@@ -131,7 +144,6 @@ TEST_P (Soak, StaysFiniteBoundedAndDiesAwayWithinTheReportedTail)
     juce::MidiBuffer midi;
     Source source (row.signal);
     std::mt19937 random (11);
-    std::uniform_real_distribution<float> automation (0.0f, 1.0f);
     float peak = 0.0f;
     double peakRms = 0.0;
 
@@ -140,7 +152,7 @@ TEST_P (Soak, StaysFiniteBoundedAndDiesAwayWithinTheReportedTail)
     {
         if (row.setting == Setting::randomAutomation)
             for (auto* id : ParameterIds::all)
-                processor.getParameterState().getParameter (id)->setValueNotifyingHost (automation (random));
+                processor.getParameterState().getParameter (id)->setValueNotifyingHost (automationValue (random));
 
         source.fill (buffer);
         processor.processBlock (buffer, midi);

@@ -394,6 +394,24 @@ TEST_F (StateTest, BadValuesEndInRange)
     }
 }
 
+// An attribute given twice: the first is what plays, and is what a save keeps.
+TEST_F (StateTest, RepeatedAttributeKeepsTheFirst)
+{
+    const std::string xml = "<pluginState><parameters><PARAM id=\"stereoWidth\" value=\"40\" value=\"8000\"/>"
+                            "<PARAM id=\"dryLevel\" value=\"12\" base64:value=\"AAAA\"/></parameters>"
+                            "<application><editor width=\"900\" width=\"5\" height=\"700\"/></application></pluginState>";
+    restore (withHeader ("VC2!", (juce::uint32) xml.size(), xml));
+    EXPECT_EQ (valueOf (ParameterIds::stereoWidth), 40.0f);
+    EXPECT_EQ (valueOf (ParameterIds::dryLevel), 12.0f);
+    EXPECT_EQ ((int) editorSizeTree()[StateIds::width], 900);
+
+    const auto block = saved();
+    ReverbAudioProcessor reopened;
+    reopened.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (valuesOf (reopened), values());
+    EXPECT_EQ (saved (reopened), block);
+}
+
 TEST_F (StateTest, HugeBlockIsRestored)
 {
     // Many unknown entries around the real ones: restored in one pass.
