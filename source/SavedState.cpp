@@ -137,7 +137,10 @@ bool isWellNested (std::string_view text, size_t maxDepth, size_t maxAttributes)
 
         if (startsWith (text, pos, "<?"))
         {
-            if (! skipPast ("?>"))
+            // Inside an element the parser skips an instruction as blank
+            // space, then steps back before it to read text: with text after
+            // it, that loops for ever. Our blocks have none there.
+            if (! open.empty() || ! skipPast ("?>"))
                 return false;
         }
         else if (startsWith (text, pos, "<!--"))

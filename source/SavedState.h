@@ -38,10 +38,12 @@ inline constexpr size_t maxNestingDepth = 64;
 inline constexpr size_t maxAttributesPerElement = 64;
 
 // True when every element of the text is closed by a matching tag, none
-// nests deeper than maxDepth and none carries more than maxAttributes
-// attributes. The framework's parser accepts a text cut short inside a
-// closing tag, and it recurses once per level, so a hostile block nested
-// deep enough would overflow the stack. Attributes are kept as tree
+// nests deeper than maxDepth, none carries more than maxAttributes
+// attributes and no processing instruction ("<?...?>") stands inside the
+// root element. The framework's parser accepts a text cut short inside a
+// closing tag, never returns from an instruction followed by text inside an
+// element, and recurses once per level, so a hostile block nested deep
+// enough would overflow the stack. Attributes are kept as tree
 // properties and written back one by one with a search of those already
 // written, so thousands on one element would make every later save
 // quadratic (100 000 take half a minute).

@@ -313,6 +313,8 @@ TEST (SavedStateNesting, ClosedAndShallowEnough)
         { "unterminated comment", "<s><!-- </s>", false },
         { "stray closing tag", "</s>", false },
         { "missing tag name", "<s>< /></s>", false },
+        { "instruction inside the root", "<s><p/><?x y?> text</s>", false },
+        { "instruction before a child", "<s><?x y?><p/></s>", false },
     };
 
     for (const auto& row : rows)
