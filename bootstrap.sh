@@ -88,8 +88,12 @@ run_tests() {
         ctest --test-dir "$top/build/asan" --output-on-failure --no-tests=error -j "$jobs" -LE slow
 
     # libFuzzer needs clang; only the fuzz targets are built, each runs a bounded time.
-    # Warnings are held to gcc's set by the other builds (clang's -Wconversion adds sign changes).
+    # -O1 with line tables: the reports keep their lines, JUCE compiles a third faster than
+    # with -O2 -g, and the targets run as fast. Warnings are held to gcc's set by the other
+    # builds (clang's -Wconversion adds sign changes).
+    local fuzzFlags="-O1 -gline-tables-only -DNDEBUG"
     CC=clang-14 CXX=clang++-14 configure_and_build "$top/build/fuzz" "velmora_fuzzers" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$fuzzFlags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$fuzzFlags" \
         -DVELMORA_FUZZ=ON -DVELMORA_FUZZ_SECONDS="${VELMORA_FUZZ_SECONDS:-60}" -DVELMORA_BUILD_BENCH=OFF -DVELMORA_WERROR=OFF
     say "Fuzzing"
     ctest --test-dir "$top/build/fuzz" --output-on-failure --no-tests=error -j "$jobs" -L '^fuzz$'
