@@ -91,9 +91,9 @@ void ReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! SavedState::isWellNested (SavedState::xmlTextOf (data, sizeInBytes),
-                                    SavedState::maxNestingDepth,
-                                    SavedState::maxAttributesPerElement))
+    const auto text = SavedState::xmlTextOf (data, sizeInBytes);
+    if (! SavedState::isValidUtf8 (text)
+        || ! SavedState::isWellNested (text, SavedState::maxNestingDepth, SavedState::maxAttributesPerElement))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

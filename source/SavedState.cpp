@@ -3,8 +3,10 @@
 #include "ParameterIds.h"
 #include "StateIds.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -105,6 +107,48 @@ std::string_view xmlTextOf (const void* data, int sizeInBytes)
     // The decoder's string ends at the first zero byte.
     const auto* zero = static_cast<const char*> (std::memchr (text, 0, available));
     return { text, zero != nullptr ? (size_t) (zero - text) : available };
+}
+
+bool isValidUtf8 (std::string_view text)
+{
+    // Lead-byte pattern, continuation bytes, smallest code point not overlong.
+    struct Form
+    {
+        unsigned mask, pattern;
+        size_t continuations;
+        uint32_t smallest;
+    };
+    static constexpr Form forms[] = { { 0xe0, 0xc0, 1, 0x80 }, { 0xf0, 0xe0, 2, 0x800 }, { 0xf8, 0xf0, 3, 0x10000 } };
+
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto lead = (unsigned char) text[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        const auto* form = std::find_if (std::begin (forms), std::end (forms), [lead] (const Form& f)
+                                         { return (lead & f.mask) == f.pattern; });
+        if (form == std::end (forms) || text.size() - i <= form->continuations)
+            return false;
+
+        auto codePoint = (uint32_t) (lead & ~form->mask & 0xffu);
+        for (size_t k = 1; k <= form->continuations; ++k)
+        {
+            const auto next = (unsigned char) text[i + k];
+            if ((next & 0xc0) != 0x80)
+                return false;
+            codePoint = codePoint << 6 | (next & 0x3fu);
+        }
+
+        if (codePoint < form->smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+
+        i += form->continuations + 1;
+    }
+    return true;
 }
 
 namespace

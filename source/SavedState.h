@@ -31,6 +31,13 @@ void clampParameterValues (juce::ValueTree& parameterTree, juce::AudioProcessorV
 // its decoder reads it; empty when the header is not acceptable.
 std::string_view xmlTextOf (const void* data, int sizeInBytes);
 
+// True when the text is well-formed UTF-8: no stray continuation byte, no
+// cut or overlong sequence, no surrogate, nothing beyond U+10FFFF. Our blocks
+// always are. The framework's decoder reads anything else leniently (a stray
+// 0xbc, or the overlong 0xc0 0xbc, reads as '<'), so markup hidden that way
+// would pass the structure checks below unseen.
+bool isValidUtf8 (std::string_view text);
+
 // Our own blocks nest three deep (root, setting, entry).
 inline constexpr size_t maxNestingDepth = 64;
 

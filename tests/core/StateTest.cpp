@@ -228,6 +228,21 @@ TEST_F (StateTest, MalformedBlocksAreIgnored)
     }
     tooDeepButClosed += xml + tail;
 
+    // Markup the framework's decoder reads from bytes that are not UTF-8: a
+    // stray 0xbc reads as '<', 0xbe as '>', the overlong 0xc0 0xbc as '<'.
+    std::string hiddenDeep = "<pluginState>";
+    for (int i = 0; i < 300000; ++i)
+        hiddenDeep += "\xbc"
+                      "a\xbe";
+    hiddenDeep += "</pluginState>";
+    const auto replaced = [&] (const std::string& what, const std::string& with)
+    {
+        auto text = xml;
+        return text.replace (text.find (what), what.size(), with);
+    };
+    const auto overlong = replaced ("<PARAM", "\xc0\xbcPARAM");
+    const auto strayByte = replaced ("\"12\"", "\"1\xff\"");
+
     std::string manyAttributes = xml;
     std::string extra;
     for (int i = 0; i < 10000; ++i)
@@ -262,6 +277,9 @@ TEST_F (StateTest, MalformedBlocksAreIgnored)
         { "thousands of attributes on one entry",
           withHeader ("VC2!", (juce::uint32) manyAttributes.size(), manyAttributes) },
         { "plain text, no header", bytesOf (xml) },
+        { "nested deep in stray bytes", withHeader ("VC2!", (juce::uint32) hiddenDeep.size(), hiddenDeep) },
+        { "an entry opened by an overlong '<'", withHeader ("VC2!", (juce::uint32) overlong.size(), overlong) },
+        { "a byte that is not UTF-8 in a value", withHeader ("VC2!", (juce::uint32) strayByte.size(), strayByte) },
     };
 
     makeDistinctive (processor);
@@ -319,6 +337,32 @@ TEST (SavedStateNesting, ClosedAndShallowEnough)
 
     for (const auto& row : rows)
         EXPECT_EQ (SavedState::isWellNested (row.text, 4), row.expected) << row.name;
+}
+
+TEST (SavedStateText, Utf8)
+{
+    struct Row
+    {
+        const char* name;
+        std::string_view text;
+        bool expected;
+    };
+    const Row rows[] = {
+        { "ASCII", "<s a=\"1\"/>", true },
+        { "two, three and four bytes", "\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e", true },
+        { "the largest code point", "\xf4\x8f\xbf\xbf", true },
+        { "stray continuation byte", "<s\xbc/>", false },
+        { "overlong '<'", "\xc0\xbc", false },
+        { "overlong in three bytes", "\xe0\x80\xbc", false },
+        { "cut at the end", "<s/>\xe2\x82", false },
+        { "lead byte without continuation", "\xc3<s/>", false },
+        { "surrogate", "\xed\xa0\x80", false },
+        { "beyond U+10FFFF", "\xf4\x90\x80\x80", false },
+        { "no UTF-8 lead byte", "\xf8\x88\x80\x80\x80", false },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (SavedState::isValidUtf8 (row.text), row.expected) << row.name;
 }
 
 TEST (SavedStateNesting, AttributesPerElement)

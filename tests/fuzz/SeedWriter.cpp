@@ -150,6 +150,15 @@ void writeStateSeeds (Corpus& corpus)
         corpus.add ("too-many-attributes", wrapped (many + "/></pluginState>"));
     }
     corpus.add ("not-xml", wrapped ("\x01\x02 definitely < not & xml"));
+    {
+        // Bytes that are not UTF-8 but decode to markup: 0xbc '<', 0xbe '>', 0xc0 0xbc '<'.
+        std::string hidden = "<pluginState>";
+        for (int i = 0; i < 100; ++i)
+            hidden += "\xbc"
+                      "a\xbe";
+        corpus.add ("markup-in-stray-bytes", wrapped (hidden + "</pluginState>"));
+        corpus.add ("markup-in-overlong-bytes", wrapped ("<pluginState><parameters>\xc0\xbcPARAM id=\"dryLevel\" value=\"3\"/></parameters></pluginState>"));
+    }
 }
 
 void writeAudioPathSeeds (Corpus& corpus)
