@@ -41,6 +41,8 @@ struct SoakCase
     Signal signal;
 };
 
+void PrintTo (const SoakCase& c, std::ostream* os) { *os << c.name; }
+
 // Full scale, the channels different, so width and cross paths carry signal.
 class Source
 {
