@@ -304,15 +304,17 @@ TEST_F (StateTest, MalformedBlocksAreIgnored)
     EXPECT_EQ (valueOf (ParameterIds::dryLevel), 12.0f);
 }
 
+// A text and whether a check accepts it.
+struct TextRow
+{
+    const char* name;
+    std::string_view text;
+    bool expected;
+};
+
 TEST (SavedStateNesting, ClosedAndShallowEnough)
 {
-    struct Row
-    {
-        const char* name;
-        std::string_view text;
-        bool expected;
-    };
-    const Row rows[] = {
+    const TextRow rows[] = {
         { "our layout", "<?xml version=\"1.0\"?> <s><p><P id=\"a\" value=\"1\"/></p><a><e w=\"1\"/></a></s>", true },
         { "self-closing root", "<s/>", true },
         { "blank before the close bracket", "<s><p></p ></s >", true },
@@ -341,13 +343,7 @@ TEST (SavedStateNesting, ClosedAndShallowEnough)
 
 TEST (SavedStateText, Utf8)
 {
-    struct Row
-    {
-        const char* name;
-        std::string_view text;
-        bool expected;
-    };
-    const Row rows[] = {
+    const TextRow rows[] = {
         { "ASCII", "<s a=\"1\"/>", true },
         { "two, three and four bytes", "\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e", true },
         { "the largest code point", "\xf4\x8f\xbf\xbf", true },
@@ -367,13 +363,7 @@ TEST (SavedStateText, Utf8)
 
 TEST (SavedStateNesting, AttributesPerElement)
 {
-    struct Row
-    {
-        const char* name;
-        std::string_view text;
-        bool expected;
-    };
-    const Row rows[] = {
+    const TextRow rows[] = {
         { "two", "<s a=\"1\" b=\"2\"/>", true },
         { "three", "<s a=\"1\" b=\"2\" c=\"3\"/>", false },
         { "equals signs inside quotes", "<s a=\"x=y\" b='p=q'/>", true },
