@@ -17,6 +17,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-open-sans clang-format
     python3 dpkg-dev file lintian help2man
+    clang-14 libclang-rt-14-dev
 )
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
@@ -104,6 +105,17 @@ run_tests() {
     ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$top/tests/sanitizers/lsan.supp" \
         UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$top/tests/sanitizers/ubsan.supp" \
         ctest --test-dir "$top/build/asan" --output-on-failure --no-tests=error -j "$jobs" -LE slow
+
+    # libFuzzer needs clang; only the fuzz targets are built, each runs a bounded time.
+    # -O1 with line tables: the reports keep their lines, JUCE compiles a third faster than
+    # with -O2 -g, and the targets run as fast. Warnings are held to gcc's set by the other
+    # builds (clang's -Wconversion adds sign changes).
+    local fuzzFlags="-O1 -gline-tables-only -DNDEBUG"
+    CC=clang-14 CXX=clang++-14 configure_and_build "$top/build/fuzz" "velmora_fuzzers" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$fuzzFlags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$fuzzFlags" \
+        -DVELMORA_FUZZ=ON -DVELMORA_FUZZ_SECONDS="${VELMORA_FUZZ_SECONDS:-60}" -DVELMORA_BUILD_BENCH=OFF -DVELMORA_WERROR=OFF
+    say "Fuzzing"
+    ctest --test-dir "$top/build/fuzz" --output-on-failure --no-tests=error -j "$jobs" -L '^fuzz$'
 
     # Tests and benchmarks named on: an earlier `install` leaves them off in this build's cache.
     local release=(-DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_BENCH=ON)

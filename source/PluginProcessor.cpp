@@ -91,9 +91,9 @@ void ReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! SavedState::isWellNested (SavedState::xmlTextOf (data, sizeInBytes),
-                                    SavedState::maxNestingDepth,
-                                    SavedState::maxAttributesPerElement))
+    const auto text = SavedState::xmlTextOf (data, sizeInBytes);
+    if (! SavedState::isValidUtf8 (text)
+        || ! SavedState::isWellNested (text, SavedState::maxNestingDepth, SavedState::maxAttributesPerElement))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
@@ -111,6 +111,7 @@ void ReverbAudioProcessor::setStateInformation (const void* data, int sizeInByte
         if (child->getTagName() == StateIds::parameters.toString())
         {
             auto tree = juce::ValueTree::fromXml (*child);
+            SavedState::dropRepeatedProperties (tree);
             SavedState::clampParameterValues (tree, parameters);
 
             if (! liveInstalled)
@@ -125,7 +126,10 @@ void ReverbAudioProcessor::setStateInformation (const void* data, int sizeInByte
         }
 
         if (child->getTagName() == StateIds::application.toString())
+        {
             applicationTree = juce::ValueTree::fromXml (*child);
+            SavedState::dropRepeatedProperties (applicationTree);
+        }
     }
 }
 

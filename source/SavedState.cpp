@@ -3,8 +3,10 @@
 #include "ParameterIds.h"
 #include "StateIds.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -36,6 +38,30 @@ void install (juce::AudioProcessorValueTreeState& parameterState, juce::ValueTre
     }
 
     parameterState.replaceState (tree);
+}
+
+void dropRepeatedProperties (juce::ValueTree& tree)
+{
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        auto repeated = false;
+        for (int j = i + 1; j < tree.getNumProperties() && ! repeated; ++j)
+            repeated = tree.getPropertyName (j) == name;
+
+        if (! repeated)
+            continue;
+
+        // Removal takes the first of a name, so all go and the first comes back.
+        const auto first = tree.getProperty (name);
+        while (tree.hasProperty (name))
+            tree.removeProperty (name, nullptr);
+        tree.setProperty (name, first, nullptr);
+        i = -1; // the indices have moved; this name is single now
+    }
+
+    for (auto child : tree)
+        dropRepeatedProperties (child);
 }
 
 void clampParameterValues (juce::ValueTree& parameterTree, juce::AudioProcessorValueTreeState& parameterState)
@@ -83,6 +109,48 @@ std::string_view xmlTextOf (const void* data, int sizeInBytes)
     return { text, zero != nullptr ? (size_t) (zero - text) : available };
 }
 
+bool isValidUtf8 (std::string_view text)
+{
+    // Lead-byte pattern, continuation bytes, smallest code point not overlong.
+    struct Form
+    {
+        unsigned mask, pattern;
+        size_t continuations;
+        uint32_t smallest;
+    };
+    static constexpr Form forms[] = { { 0xe0, 0xc0, 1, 0x80 }, { 0xf0, 0xe0, 2, 0x800 }, { 0xf8, 0xf0, 3, 0x10000 } };
+
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto lead = (unsigned char) text[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        const auto* form = std::find_if (std::begin (forms), std::end (forms), [lead] (const Form& f)
+                                         { return (lead & f.mask) == f.pattern; });
+        if (form == std::end (forms) || text.size() - i <= form->continuations)
+            return false;
+
+        auto codePoint = (uint32_t) (lead & ~form->mask & 0xffu);
+        for (size_t k = 1; k <= form->continuations; ++k)
+        {
+            const auto next = (unsigned char) text[i + k];
+            if ((next & 0xc0) != 0x80)
+                return false;
+            codePoint = codePoint << 6 | (next & 0x3fu);
+        }
+
+        if (codePoint < form->smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+
+        i += form->continuations + 1;
+    }
+    return true;
+}
+
 namespace
 {
     bool startsWith (std::string_view text, size_t pos, std::string_view prefix)
@@ -113,7 +181,10 @@ bool isWellNested (std::string_view text, size_t maxDepth, size_t maxAttributes)
 
         if (startsWith (text, pos, "<?"))
         {
-            if (! skipPast ("?>"))
+            // Inside an element the parser skips an instruction as blank
+            // space, then steps back before it to read text: with text after
+            // it, that loops for ever. Our blocks have none there.
+            if (! open.empty() || ! skipPast ("?>"))
                 return false;
         }
         else if (startsWith (text, pos, "<!--"))

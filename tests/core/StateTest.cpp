@@ -228,6 +228,21 @@ TEST_F (StateTest, MalformedBlocksAreIgnored)
     }
     tooDeepButClosed += xml + tail;
 
+    // Markup the framework's decoder reads from bytes that are not UTF-8: a
+    // stray 0xbc reads as '<', 0xbe as '>', the overlong 0xc0 0xbc as '<'.
+    std::string hiddenDeep = "<pluginState>";
+    for (int i = 0; i < 300000; ++i)
+        hiddenDeep += "\xbc"
+                      "a\xbe";
+    hiddenDeep += "</pluginState>";
+    const auto replaced = [&] (const std::string& what, const std::string& with)
+    {
+        auto text = xml;
+        return text.replace (text.find (what), what.size(), with);
+    };
+    const auto overlong = replaced ("<PARAM", "\xc0\xbcPARAM");
+    const auto strayByte = replaced ("\"12\"", "\"1\xff\"");
+
     std::string manyAttributes = xml;
     std::string extra;
     for (int i = 0; i < 10000; ++i)
@@ -262,6 +277,9 @@ TEST_F (StateTest, MalformedBlocksAreIgnored)
         { "thousands of attributes on one entry",
           withHeader ("VC2!", (juce::uint32) manyAttributes.size(), manyAttributes) },
         { "plain text, no header", bytesOf (xml) },
+        { "nested deep in stray bytes", withHeader ("VC2!", (juce::uint32) hiddenDeep.size(), hiddenDeep) },
+        { "an entry opened by an overlong '<'", withHeader ("VC2!", (juce::uint32) overlong.size(), overlong) },
+        { "a byte that is not UTF-8 in a value", withHeader ("VC2!", (juce::uint32) strayByte.size(), strayByte) },
     };
 
     makeDistinctive (processor);
@@ -286,15 +304,17 @@ TEST_F (StateTest, MalformedBlocksAreIgnored)
     EXPECT_EQ (valueOf (ParameterIds::dryLevel), 12.0f);
 }
 
+// A text and whether a check accepts it.
+struct TextRow
+{
+    const char* name;
+    std::string_view text;
+    bool expected;
+};
+
 TEST (SavedStateNesting, ClosedAndShallowEnough)
 {
-    struct Row
-    {
-        const char* name;
-        std::string_view text;
-        bool expected;
-    };
-    const Row rows[] = {
+    const TextRow rows[] = {
         { "our layout", "<?xml version=\"1.0\"?> <s><p><P id=\"a\" value=\"1\"/></p><a><e w=\"1\"/></a></s>", true },
         { "self-closing root", "<s/>", true },
         { "blank before the close bracket", "<s><p></p ></s >", true },
@@ -313,21 +333,37 @@ TEST (SavedStateNesting, ClosedAndShallowEnough)
         { "unterminated comment", "<s><!-- </s>", false },
         { "stray closing tag", "</s>", false },
         { "missing tag name", "<s>< /></s>", false },
+        { "instruction inside the root", "<s><p/><?x y?> text</s>", false },
+        { "instruction before a child", "<s><?x y?><p/></s>", false },
     };
 
     for (const auto& row : rows)
         EXPECT_EQ (SavedState::isWellNested (row.text, 4), row.expected) << row.name;
 }
 
+TEST (SavedStateText, Utf8)
+{
+    const TextRow rows[] = {
+        { "ASCII", "<s a=\"1\"/>", true },
+        { "two, three and four bytes", "\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e", true },
+        { "the largest code point", "\xf4\x8f\xbf\xbf", true },
+        { "stray continuation byte", "<s\xbc/>", false },
+        { "overlong '<'", "\xc0\xbc", false },
+        { "overlong in three bytes", "\xe0\x80\xbc", false },
+        { "cut at the end", "<s/>\xe2\x82", false },
+        { "lead byte without continuation", "\xc3<s/>", false },
+        { "surrogate", "\xed\xa0\x80", false },
+        { "beyond U+10FFFF", "\xf4\x90\x80\x80", false },
+        { "no UTF-8 lead byte", "\xf8\x88\x80\x80\x80", false },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (SavedState::isValidUtf8 (row.text), row.expected) << row.name;
+}
+
 TEST (SavedStateNesting, AttributesPerElement)
 {
-    struct Row
-    {
-        const char* name;
-        std::string_view text;
-        bool expected;
-    };
-    const Row rows[] = {
+    const TextRow rows[] = {
         { "two", "<s a=\"1\" b=\"2\"/>", true },
         { "three", "<s a=\"1\" b=\"2\" c=\"3\"/>", false },
         { "equals signs inside quotes", "<s a=\"x=y\" b='p=q'/>", true },
@@ -392,6 +428,24 @@ TEST_F (StateTest, BadValuesEndInRange)
         EXPECT_EQ (parameterState().state.getChildWithName (StateIds::preset)[StateIds::selected].toString(), "99");
         ab().switchState();
     }
+}
+
+// An attribute given twice: the first is what plays, and is what a save keeps.
+TEST_F (StateTest, RepeatedAttributeKeepsTheFirst)
+{
+    const std::string xml = "<pluginState><parameters><PARAM id=\"stereoWidth\" value=\"40\" value=\"8000\"/>"
+                            "<PARAM id=\"dryLevel\" value=\"12\" base64:value=\"AAAA\"/></parameters>"
+                            "<application><editor width=\"900\" width=\"5\" height=\"700\"/></application></pluginState>";
+    restore (withHeader ("VC2!", (juce::uint32) xml.size(), xml));
+    EXPECT_EQ (valueOf (ParameterIds::stereoWidth), 40.0f);
+    EXPECT_EQ (valueOf (ParameterIds::dryLevel), 12.0f);
+    EXPECT_EQ ((int) editorSizeTree()[StateIds::width], 900);
+
+    const auto block = saved();
+    ReverbAudioProcessor reopened;
+    reopened.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (valuesOf (reopened), values());
+    EXPECT_EQ (saved (reopened), block);
 }
 
 TEST_F (StateTest, HugeBlockIsRestored)
