@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -33,12 +34,15 @@ protected:
 };
 
 // The host's audio thread: blocks of noise of any size up to the prepared one,
-// until told to stop. Counts the blocks and the non-finite samples it saw.
+// until told to stop, paced to the sample rate as a sound card paces a host.
+// Unpaced, tiny blocks come by the hundred thousand per second and bury the
+// message thread in parameter notices, so the run's length would depend on the
+// machine's speed. Counts the blocks and the non-finite samples it saw.
 class AudioThread
 {
 public:
-    AudioThread (juce::AudioPluginInstance& p, int maxBlock, unsigned seed)
-        : instance (p), maximumBlockSize (maxBlock), random (seed)
+    AudioThread (juce::AudioPluginInstance& p, double rate, int maxBlock, unsigned seed)
+        : instance (p), sampleRate (rate), maximumBlockSize (maxBlock), random (seed)
     {
         thread = std::thread ([this]
                               { run(); });
@@ -63,6 +67,8 @@ private:
         juce::MidiBuffer midi;
         std::uniform_int_distribution<int> size (0, maximumBlockSize);
         std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        const auto start = std::chrono::steady_clock::now();
+        double framesPlayed = 0.0;
 
         while (running)
         {
@@ -79,10 +85,14 @@ private:
                     if (! std::isfinite (buffer.getSample (ch, i)))
                         ++nonFinite;
             ++blocks;
+
+            framesPlayed += n;
+            std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (framesPlayed / sampleRate)));
         }
     }
 
     juce::AudioPluginInstance& instance;
+    const double sampleRate;
     const int maximumBlockSize;
     std::mt19937 random;
     std::atomic<bool> running { true };
@@ -193,7 +203,7 @@ TEST_P (HostTorture, HostThreadsMeetWhileAudioRuns)
             ASSERT_TRUE (setInputLayout (*instance, a.stereo));
 
         instance->prepareToPlay (a.rate, a.blockSize);
-        AudioThread audio (*instance, a.blockSize, seed++);
+        AudioThread audio (*instance, a.rate, a.blockSize, seed++);
         AutomationThread automation (*instance, audio, seed++);
 
         // The message thread meanwhile: the project saved and reopened, the
@@ -226,11 +236,15 @@ TEST_P (HostTorture, HostThreadsMeetWhileAudioRuns)
             pump (50);
         }
 
+        // Paced audio at the largest blocks needs a moment for enough of them.
+        while (audio.blocks < 50)
+            pump (10);
+
         automation.stop();
         audio.stop();
         instance->releaseResources();
 
-        EXPECT_GT (audio.blocks, 10);
+        EXPECT_GE (audio.blocks, 50);
         EXPECT_GT (automation.rounds, 0);
         EXPECT_EQ (audio.nonFinite, 0);
     }
