@@ -238,7 +238,7 @@ void ReverbEngine::process (const float* inL, const float* inR, float* outL, flo
 // the report above every measurement and below twice it for the factory presets.
 // Two parts, combined as a root sum of squares since they overlap in time:
 // - the tank: a floor from its fixed diffusers, which grows with the room, plus
-//   a share of the decay time that rises from 2 to 4.4 where the decay is long
+//   a share of the decay time that rises from 2 to 4.8 where the decay is long
 //   for the room (decay / size factor of 8 to 20), because the low boost on the
 //   feedback then holds the lowest modes up;
 // - the input diffusion: near full diffusion the longest input all-pass rings
@@ -257,8 +257,8 @@ double ReverbEngine::getTailLengthSeconds() const noexcept
 
     const double decayPerSize = decaySeconds / lateSize;
     const double share = decayPerSize <= 8.0    ? 2.0
-                         : decayPerSize >= 20.0 ? 4.4
-                                                : 2.0 + 2.4 * (decayPerSize - 8.0) / 12.0;
+                         : decayPerSize >= 20.0 ? 4.8
+                                                : 2.0 + 2.8 * (decayPerSize - 8.0) / 12.0;
     const double tankSeconds = 0.25 + 0.6 * lateSize + share * decaySeconds;
 
     // 617 samples at the late reverberator's 34125 Hz reference rate.

@@ -254,6 +254,8 @@ TEST_F (AllocationTest, HostAutomationTakesOnlyTheFrameworksListenerLocks)
     EXPECT_EQ (total.frees, 0);
     EXPECT_GE (total.locks, changes);
     EXPECT_LE (total.locks, 2 * changes);
+    RecordProperty ("changes", (int) changes);
+    RecordProperty ("locks", (int) total.locks);
 }
 
 // Preparing is where the memory is reserved, and the counters see it; after

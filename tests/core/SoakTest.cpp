@@ -90,11 +90,10 @@ void setAll (ReverbAudioProcessor& processor, float normalised)
     }
 }
 
-// Automation that visits the ends of the ranges as often as the inside.
+// Automation drawn evenly over each range; the ends have cases of their own.
 float automationValue (std::mt19937& random)
 {
-    const auto u = std::uniform_real_distribution<float> (0.0f, 3.0f) (random);
-    return u < 1.0f ? 0.0f : (u < 2.0f ? 1.0f : u - 2.0f);
+    return std::uniform_real_distribution<float> (0.0f, 1.0f) (random);
 }
 
 // Per 10 ms window: the peak sample, the RMS over both channels, finiteness.
