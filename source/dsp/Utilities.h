@@ -122,9 +122,35 @@ int carryOverHistory (float* line, int n, int oldSize, int oldest, Transform tra
 
     if (oldSize <= n)
     {
-        // Zeros between the newest (before `oldest`) and the oldest: the
-        // older part moves up by the growth.
+        // Zeros between the newest (before `oldest`) and the oldest.
         const int growth = n - oldSize;
+        if constexpr (std::is_same_v<Transform, keepSamples>)
+        {
+            // Untransformed, the newer part may move instead of the older one
+            // when it is the shorter: it goes behind the older part, wrapping
+            // into the front, and the zeros go before the older part.
+            const int newer = oldest;
+            if (growth > 0 && newer < oldSize - oldest)
+            {
+                if (newer <= growth)
+                {
+                    std::memcpy (line + oldSize, line, static_cast<std::size_t> (newer) * sizeof (float));
+                    const int start = oldSize + newer;
+                    if (zeroGrowth)
+                    {
+                        zeroFloats (line + start, n - start);
+                        zeroFloats (line, newer);
+                    }
+                    return start < n ? start : 0;
+                }
+                std::memcpy (line + oldSize, line, static_cast<std::size_t> (growth) * sizeof (float));
+                std::memmove (line, line + growth, static_cast<std::size_t> (newer - growth) * sizeof (float));
+                if (zeroGrowth)
+                    zeroFloats (line + (newer - growth), growth);
+                return newer - growth;
+            }
+        }
+        // The older part moves up by the growth.
         carry (0, 0, oldest);
         carry (oldest + growth, oldest, oldSize - oldest);
         if (zeroGrowth)

@@ -44,9 +44,10 @@ TEST (AllpassDelay, ResizeCarriesTheZeroInputOutput)
     for (int i = 0; i < 3; ++i)
         ap.buffer[i] = 1.0f;
     ap.resize (5);
-    const std::vector<float> line (ap.buffer, ap.buffer + 5);
+    std::vector<float> line; // in read order: where it starts in memory is the line's own choice
+    for (int i = 0; i < 5; ++i)
+        line.push_back (ap.buffer[(ap.pos + i) % 5]);
     EXPECT_EQ (line, (std::vector<float> { 0, 0, 0.75f, 0.75f, 0.75f }));
-    EXPECT_EQ (ap.pos, 0);
     EXPECT_EQ (ap.gain, 0.5f);
 }
 

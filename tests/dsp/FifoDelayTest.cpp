@@ -52,7 +52,7 @@ TEST (FifoDelay, ResizeExamples)
         run (d, row.held);
         d.resize (row.to);
         EXPECT_EQ (d.size, row.to) << row.name;
-        EXPECT_EQ (d.pos, 0) << row.name;
+        EXPECT_TRUE (d.pos >= 0 && d.pos < d.size) << row.name;
         EXPECT_EQ (run (d, std::vector<float> (row.next.size(), 0.0f)), row.next) << row.name;
     }
 }

@@ -165,6 +165,7 @@ TEST (LateReverb, TypeThirtyRunsTheTankAndLeavesTheAddedStagesAlone)
         r->setPredelayMs (5.0f);
     }
     late.setReverbType (30);
+    const int crossPos = late.crossAllpassL[3].pos; // where the resize left it
     const auto inL = testNoise (9000, 11);
     const auto inR = testNoise (9000, 12);
     const auto a = render (late, inL, inR, 333);
@@ -175,7 +176,7 @@ TEST (LateReverb, TypeThirtyRunsTheTankAndLeavesTheAddedStagesAlone)
     EXPECT_EQ (late.noise.remaining, 0);
     EXPECT_EQ (late.inputAllpassL[0].writePos, 0);
     EXPECT_EQ (late.inputAllpassR[9].writePos, 0);
-    EXPECT_EQ (late.crossAllpassL[3].pos, 0);
+    EXPECT_EQ (late.crossAllpassL[3].pos, crossPos);
     EXPECT_EQ (late.loopAllpassL.x1, 0.0f);
     EXPECT_EQ (late.loopAllpassR.y1, 0.0f);
 }

@@ -30,6 +30,9 @@ const Row rows[] = {
     { "grow, unwrapped", 4, 3, 9 },
     { "grow, wrapped", 5, 13, 8 },
     { "grow by one", 6, 6, 7 },
+    // The newer part the shorter: it moves instead, by more or less than the growth.
+    { "grow, newer part shorter than the growth", 10, 12, 13 },
+    { "grow, newer part longer than the growth", 10, 14, 12 },
     { "shrink, wrapped", 9, 20, 4 },
     { "shrink to one", 5, 7, 1 },
     { "same length", 6, 10, 6 },
