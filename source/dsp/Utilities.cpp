@@ -206,11 +206,28 @@ void primetable_f::fill (int limit)
     size = limit;
 }
 
+// A word at a time: a resize looks up dozens of lengths, gaps run to a few hundred.
 int primetable_f::nextPrime (int n) const noexcept
 {
-    for (int i = n < 0 ? size : n; i < size; ++i)
-        if (bits[static_cast<std::size_t> (i / 64)] >> (i % 64) & 1u)
-            return i;
+    if (n >= 0 && n < size)
+    {
+        auto w = static_cast<std::size_t> (n / 64);
+        const auto last = static_cast<std::size_t> ((size - 1) / 64);
+        std::uint64_t word = bits[w] & (~std::uint64_t { 0 } << (n % 64));
+        for (;;)
+        {
+            if (word != 0)
+            {
+                const int i = static_cast<int> (w * 64) + __builtin_ctzll (word);
+                if (i < size)
+                    return i;
+                break;
+            }
+            if (++w > last)
+                break;
+            word = bits[w];
+        }
+    }
     return velmora::dsp::nextPrime (n);
 }
 

@@ -220,9 +220,12 @@ TEST (Primes, NextPrimeMatchesTheOddDivisorDefinition)
 // The table answers as the search does, inside it, at its end and beyond.
 TEST (Primes, TableMatchesNextPrime)
 {
-    primetable_f table;
-    table.fill (5000);
-    table.fill (100); // a smaller limit keeps the table
-    for (int n = -20; n < 6000; ++n)
-        ASSERT_EQ (table.nextPrime (n), nextPrime (n)) << n;
+    for (int limit : { 5000, 4096, 4099 }) // a partial last word, a whole one, a prime just past the end
+    {
+        primetable_f table;
+        table.fill (limit);
+        table.fill (100); // a smaller limit keeps the table
+        for (int n = -20; n < 6000; ++n)
+            ASSERT_EQ (table.nextPrime (n), nextPrime (n)) << limit << ": " << n;
+    }
 }
