@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "DecayAnalysis.h"
+#include "DecayReport.h"
 #include "HeapCounter.h"
 #include "Render.h"
 #include "RenderAnalysis.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <unistd.h>
 
 using namespace velmora::render;
@@ -234,4 +237,49 @@ TEST (StreamingRender, DecayFromFrameEnergiesMatchesTheWholeSignal)
         EXPECT_NEAR (decay.fit.rt60Seconds, whole.rt60Seconds, 0.01 * whole.rt60Seconds) << row.name;
         EXPECT_NEAR (decay.fit.rt60Seconds, row.rt60, 0.05 * row.rt60) << row.name;
     }
+}
+
+// A batch's workers finish at about the same time and draw their reports at
+// once. The framework's typefaces share one FreeType library, which must not
+// load or drop two faces at once (overlapping loads crash in FT_Done_Face or
+// lose faces), so the drawing is serialised: each picture comes out as it does
+// alone, and under the sanitizers nothing leaks. The overlap is rare per draw
+// (a face loads in microseconds, a report draws in milliseconds), so this
+// guards the contract rather than finding the race every run.
+TEST (StreamingRender, ReportsDrawnOnSeveralThreadsAtOnceMatchOneDrawnAlone)
+{
+    const int length = 8000;
+    const std::vector<std::vector<float>> data { noise (length, 3), noise (length, 4) };
+    WaveformSummary summary (2, waveformColumns(), length);
+    inChunks (data, { 1000 }, [&] (const juce::AudioBuffer<float>& chunk, int n)
+              { summary.add (chunk, n); });
+    DecayMeasurement decay;
+    decay.sampleRate = 8000.0;
+    decay.tailStart = 4000;
+    for (int i = 0; i < 500; ++i)
+        decay.curveDb.push_back (-0.12 * i);
+    const ReportText text { "in.wav", "in-velmora.wav", "preset \"Large Room\"", "8000 Hz, 16-bit", "2.0 s" };
+    const auto draw = [&]
+    { return drawReportPng (summary, summary, length, decay, text); };
+
+    constexpr int threads = 8;
+    constexpr int drawsEach = 2;
+    std::vector<std::vector<juce::MemoryBlock>> pictures (threads);
+    std::atomic<int> waiting { threads };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back ([&, t]
+                              {
+                                  waiting.fetch_sub (1);
+                                  while (waiting.load() > 0)
+                                      std::this_thread::yield();
+                                  for (int i = 0; i < drawsEach; ++i)
+                                      pictures[(size_t) t].push_back (draw()); });
+    for (auto& w : workers)
+        w.join();
+
+    const auto alone = draw();
+    for (int t = 0; t < threads; ++t)
+        for (int i = 0; i < drawsEach; ++i)
+            EXPECT_TRUE (pictures[(size_t) t][(size_t) i] == alone) << "thread " << t << ", picture " << i;
 }

@@ -6,6 +6,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
+#include <mutex>
 
 namespace velmora::render
 {
@@ -250,6 +251,11 @@ juce::MemoryBlock drawReportPng (const WaveformSummary& input,
                                  const DecayMeasurement& decay,
                                  const ReportText& text)
 {
+    // The framework's FreeType typefaces share one library and one lazily made
+    // list, neither safe to use from two threads at once: a batch's workers
+    // draw their reports one at a time (a few milliseconds each).
+    static std::mutex drawing;
+    const std::scoped_lock lock (drawing);
     const Fonts fonts;
     juce::Image image (juce::Image::RGB, reportWidth, reportHeight, true, juce::SoftwareImageType());
 
