@@ -70,6 +70,12 @@ private:
 float linearToDb (float gain) noexcept;
 float dbToLinear (float db) noexcept;
 
+// The transform that keeps every sample as it is; skips the pass.
+struct keepSamples
+{
+    float operator() (float x) const noexcept { return x; }
+};
+
 // Moves a line's history when it is resized, inside the line's own memory
 // (capacity at least n, so nothing is allocated), moving as little as it can.
 // The old line holds oldSize samples, the oldest at `oldest`; afterwards the
@@ -78,15 +84,9 @@ float dbToLinear (float db) noexcept;
 // keeps the newest n. Each kept sample passes through transform (a
 // sample-by-sample function: what the old line's own read with silence
 // returns). Positions only matter relative to the read position, so the
-// layout need not start at 0.
-// The transform that keeps every sample as it is; skips the pass.
-struct keepSamples
-{
-    float operator() (float x) const noexcept { return x; }
-};
-
-// With zeroGrowth false the zeros a growth puts in front of the history are
-// left unwritten (the caller writes them as its reads reach them).
+// layout need not start at 0. With zeroGrowth false the zeros a growth puts
+// in front of the history are left unwritten (the caller writes them as its
+// reads reach them).
 template <typename Transform>
 int carryOverHistory (float* line, int n, int oldSize, int oldest, Transform transform, bool zeroGrowth = true)
 {
@@ -134,7 +134,7 @@ int carryOverHistory (float* line, int n, int oldSize, int oldest, Transform tra
             {
                 if (newer <= growth)
                 {
-                    std::memcpy (line + oldSize, line, static_cast<std::size_t> (newer) * sizeof (float));
+                    carry (oldSize, 0, newer);
                     const int start = oldSize + newer;
                     if (zeroGrowth)
                     {
@@ -143,8 +143,8 @@ int carryOverHistory (float* line, int n, int oldSize, int oldest, Transform tra
                     }
                     return start < n ? start : 0;
                 }
-                std::memcpy (line + oldSize, line, static_cast<std::size_t> (growth) * sizeof (float));
-                std::memmove (line, line + growth, static_cast<std::size_t> (newer - growth) * sizeof (float));
+                carry (oldSize, 0, growth);
+                carry (0, growth, newer - growth);
                 if (zeroGrowth)
                     zeroFloats (line + (newer - growth), growth);
                 return newer - growth;

@@ -135,35 +135,14 @@ void latereverb_f::fitDiffusers (float c, float d, bool reserveOnly)
     const int excursion = scaledLengthPrime (inputExcursion, d);
     for (int i = 0; i < numInputAllpasses; ++i)
     {
-        const int l = scaledLengthPrime (inputLengthsL[i], c);
-        const int r = scaledLengthPrime (inputLengthsR[i], c);
-        if (reserveOnly)
-        {
-            inputAllpassL[i].reserve (l, excursion);
-            inputAllpassR[i].reserve (r, excursion);
-        }
-        else
-        {
-            // Zeroed as the reads reach them (prepareLateReads).
-            inputAllpassL[i].resizeLazily (l, excursion);
-            inputAllpassR[i].resizeLazily (r, excursion);
-        }
+        fitLine (inputAllpassL[i], reserveOnly, scaledLengthPrime (inputLengthsL[i], c), excursion);
+        fitLine (inputAllpassR[i], reserveOnly, scaledLengthPrime (inputLengthsR[i], c), excursion);
     }
 
     for (int j = 0; j < numCrossAllpasses; ++j)
     {
-        const int l = scaledLengthPrime (crossLengthsL[j], c);
-        const int r = scaledLengthPrime (crossLengthsR[j], c);
-        if (reserveOnly)
-        {
-            crossAllpassL[j].reserve (l);
-            crossAllpassR[j].reserve (r);
-        }
-        else
-        {
-            crossAllpassL[j].resizeLazily (l);
-            crossAllpassR[j].resizeLazily (r);
-        }
+        fitLine (crossAllpassL[j], reserveOnly, scaledLengthPrime (crossLengthsL[j], c));
+        fitLine (crossAllpassR[j], reserveOnly, scaledLengthPrime (crossLengthsR[j], c));
     }
 }
 

@@ -112,45 +112,26 @@ void tankreverb_f::reserveForRate()
 
 void tankreverb_f::fitLines (float c, float d, bool reserveOnly)
 {
-    // The zeros a growth puts in front of the fixed lines' history are written
-    // as the reads reach them too.
-    const auto fit = [reserveOnly] (fifodelay_f& line, int length)
-    {
-        if (reserveOnly)
-            line.reserve (length);
-        else
-            line.resizeLazily (length);
-    };
-    // The lines that restart from silence are zeroed as the reads reach them
-    // (prepareReads), not all at once.
-    const auto fitSilent = [reserveOnly] (auto& line, auto... lengths)
-    {
-        if (reserveOnly)
-            line.reserve (lengths...);
-        else
-            line.resizeLazily (lengths...);
-    };
-
     // Excursions of the tank all-passes follow the rate, not the room size.
     const int excursion = scaledLengthPrime (tankAllpassExcursion, d);
-    fitSilent (tankAllpassL1, scaledLengthPrime (tankAllpassLengths[0], c), excursion);
-    fitSilent (tankAllpassL2, scaledLengthPrime (tankAllpassLengths[1], c), excursion);
-    fitSilent (tankAllpassR1, scaledLengthPrime (tankAllpassLengths[2], c), excursion);
-    fitSilent (tankAllpassR2, scaledLengthPrime (tankAllpassLengths[3], c), excursion);
+    fitLine (tankAllpassL1, reserveOnly, scaledLengthPrime (tankAllpassLengths[0], c), excursion);
+    fitLine (tankAllpassL2, reserveOnly, scaledLengthPrime (tankAllpassLengths[1], c), excursion);
+    fitLine (tankAllpassR1, reserveOnly, scaledLengthPrime (tankAllpassLengths[2], c), excursion);
+    fitLine (tankAllpassR2, reserveOnly, scaledLengthPrime (tankAllpassLengths[3], c), excursion);
 
-    fitSilent (nested2L, scaledLengthPrime (1944, c), scaledLengthPrime (612, c));
-    fitSilent (nested2R, scaledLengthPrime (2032, c), scaledLengthPrime (368, c));
-    fitSilent (nested3L, scaledLengthPrime (1212, c), scaledLengthPrime (121, c), scaledLengthPrime (816, c), scaledLengthPrime (1264, c));
-    fitSilent (nested3R, scaledLengthPrime (1452, c), scaledLengthPrime (5, c), scaledLengthPrime (688, c), scaledLengthPrime (1340, c));
+    fitLine (nested2L, reserveOnly, scaledLengthPrime (1944, c), scaledLengthPrime (612, c));
+    fitLine (nested2R, reserveOnly, scaledLengthPrime (2032, c), scaledLengthPrime (368, c));
+    fitLine (nested3L, reserveOnly, scaledLengthPrime (1212, c), scaledLengthPrime (121, c), scaledLengthPrime (816, c), scaledLengthPrime (1264, c));
+    fitLine (nested3R, reserveOnly, scaledLengthPrime (1452, c), scaledLengthPrime (5, c), scaledLengthPrime (688, c), scaledLengthPrime (1340, c));
 
-    fit (lineL1, scaledLengthPrime (lineLengthsL[0], c));
-    fit (lineL2, scaledLengthPrime (lineLengthsL[1], c));
-    fit (lineL3, scaledLengthPrime (lineLengthsL[2], c));
-    fit (lineL4, scaledLengthPrime (lineLengthsL[3], c));
-    fit (lineR1, scaledLengthPrime (lineLengthsR[0], c));
-    fit (lineR2, scaledLengthPrime (lineLengthsR[1], c));
-    fit (lineR3, scaledLengthPrime (lineLengthsR[2], c));
-    fit (lineR4, scaledLengthPrime (lineLengthsR[3], c));
+    fitLine (lineL1, reserveOnly, scaledLengthPrime (lineLengthsL[0], c));
+    fitLine (lineL2, reserveOnly, scaledLengthPrime (lineLengthsL[1], c));
+    fitLine (lineL3, reserveOnly, scaledLengthPrime (lineLengthsL[2], c));
+    fitLine (lineL4, reserveOnly, scaledLengthPrime (lineLengthsL[3], c));
+    fitLine (lineR1, reserveOnly, scaledLengthPrime (lineLengthsR[0], c));
+    fitLine (lineR2, reserveOnly, scaledLengthPrime (lineLengthsR[1], c));
+    fitLine (lineR3, reserveOnly, scaledLengthPrime (lineLengthsR[2], c));
+    fitLine (lineR4, reserveOnly, scaledLengthPrime (lineLengthsR[3], c));
 }
 
 void tankreverb_f::clear()

@@ -191,6 +191,17 @@ protected:
     // Lines for scale c (rate times size factor over the reference rate) and
     // rate scale d: resized, or only their memory reserved.
     void fitLines (float c, float d, bool reserveOnly);
+    // One line at these lengths: its memory reserved, or re-lengthed lazily
+    // (what a growth adds, or a restart leaves stale, is zeroed as the reads
+    // reach it: prepareReads).
+    template <typename Line, typename... Lengths>
+    static void fitLine (Line& line, bool reserveOnly, Lengths... lengths)
+    {
+        if (reserveOnly)
+            line.reserve (lengths...);
+        else
+            line.resizeLazily (lengths...);
+    }
     // Before every run of count samples: the lines a rebuild restarted from
     // silence zero what the run will read of their old contents. The plain
     // tank reads no nested-line taps; the late reverberator adds its own.

@@ -83,6 +83,6 @@ void tapdelay_f::prepareReads (int count, const float* delays, int tapCount) noe
         const int to = delay - written;
         zeroCircular (buffer, size, restartIndex, from > 0 ? from : 0, to < stale ? to : stale);
     }
-    written = count >= stale ? -1 : written + count;
+    advanceWritten (written, size, count);
 }
 }
