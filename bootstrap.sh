@@ -119,7 +119,6 @@ run_tests() {
 
     # Tests and benchmarks named on: an earlier `install` leaves them off in this build's cache.
     local release=(-DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_BENCH=ON)
-    configure_and_build "$top/build/release" "" "${release[@]}"
     make_package "$top/build/release" "${release[@]}"
     "$top/packaging/check-package.sh" "$top/build/release"
 

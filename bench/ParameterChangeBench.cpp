@@ -89,28 +89,22 @@ void changeBlocks (benchmark::State& state)
         changed.clear();
         refill.clear();
         other.clear();
+        // A block in which the noise table is taken over counts as a refill block.
+        const auto timeInto = [&] (std::vector<double>& otherwise)
+        {
+            const bool refills = engine->late.noise.remaining < block;
+            const double t = timeBlock();
+            (refills ? refill : otherwise).push_back (t);
+        };
         for (int k = 0; k < changes; ++k)
         {
             for (int b = 0; b < blocksBetween; ++b)
-            {
-                const bool refills = engine->late.noise.remaining < block;
-                const double t = timeBlock();
-                (refills ? refill : plain).push_back (t);
-            }
+                timeInto (plain);
             postChange (*engine, change, k);
-            const bool refills = engine->late.noise.remaining < block;
-            const double t = timeBlock();
-            if (change == none)
-                (refills ? refill : plain).push_back (t);
-            else
-                (refills ? refill : changed).push_back (t);
+            timeInto (change == none ? plain : changed);
             // The blocks right after a change, where work spread over blocks would show.
             for (int b = 0; b < 3; ++b)
-            {
-                const bool r = engine->late.noise.remaining < block;
-                const double u = timeBlock();
-                (r ? refill : other).push_back (u);
-            }
+                timeInto (other);
         }
     }
 

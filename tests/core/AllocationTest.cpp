@@ -30,6 +30,14 @@ void noteAllocation() noexcept
 struct Counts
 {
     long allocations = 0, frees = 0, locks = 0;
+
+    Counts& operator+= (const Counts& other) noexcept
+    {
+        allocations += other.allocations;
+        frees += other.frees;
+        locks += other.locks;
+        return *this;
+    }
 };
 
 struct CountedScope
@@ -180,7 +188,7 @@ TEST_F (AllocationTest, BlocksWithoutSizeOrPredelayChangesAllocateNothing)
         const auto* id = immediate[block % (int) std::size (immediate)];
         auto* p = processor.getParameterState().getParameter (id);
         p->setValueNotifyingHost (random.nextFloat());
-        total += process (block % 3 == 0 ? 1300 : (block % 3 == 1 ? 17 : 512)).allocations;
+        total += process (blockSize (block)).allocations;
     }
     EXPECT_EQ (total, 0);
     EXPECT_EQ (process (0).allocations, 0);
@@ -214,9 +222,7 @@ TEST_F (AllocationTest, EveryParameterMovingAllocatesFreesAndLocksNothing)
                                                  processor.parameterChanged (id, processor.getParameterState().getParameter (id)->convertFrom0to1 (u));
                                              }
                                          });
-            total.allocations += counts.allocations;
-            total.frees += counts.frees;
-            total.locks += counts.locks;
+            total += counts;
         }
         EXPECT_EQ (total.allocations, 0) << rate;
         EXPECT_EQ (total.frees, 0) << rate;
@@ -246,9 +252,7 @@ TEST_F (AllocationTest, HostAutomationTakesOnlyTheFrameworksListenerLocks)
                                              ++changes;
                                          }
                                      });
-        total.allocations += counts.allocations;
-        total.frees += counts.frees;
-        total.locks += counts.locks;
+        total += counts;
     }
     EXPECT_EQ (total.allocations, 0);
     EXPECT_EQ (total.frees, 0);
