@@ -925,6 +925,19 @@ TEST_F (RenderTool, ABadFileInABatchIsSkippedOnOneLine)
     EXPECT_EQ (listFolder(), expected);
 }
 
+// A setting's warning concerns the whole batch: it is shown once, not per file.
+TEST_F (RenderTool, ABatchWarnsOfASettingOnce)
+{
+    writeAudio (file ("a.wav"), music (1, 4000, 8000.0), 8000.0, 16);
+    writeAudio (file ("b.wav"), music (2, 4000, 8000.0), 8000.0, 16);
+    const auto result = run ({ "a.wav", "b.wav", "-d", ".", "--tail", "0.2", "--set", "latePredelay=12.34" });
+
+    EXPECT_EQ (result.status, 0) << result.output;
+    const juce::String output (result.output);
+    EXPECT_EQ (output.indexOf ("between steps"), output.lastIndexOf ("between steps")) << result.output;
+    EXPECT_TRUE (output.contains ("latePredelay=12.34 is between steps")) << result.output;
+}
+
 // Ctrl-C, a kill from a script and a closed terminal all stop a batch cleanly.
 TEST_F (RenderTool, InterruptedBatchLeavesNoPartialFile)
 {

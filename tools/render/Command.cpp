@@ -239,6 +239,7 @@ namespace
             outcome.job.output = derivedOutput (input, folder, options);
             outcome.job.report = options.reportBesideOutput ? reportBeside (outcome.job.output) : juce::File();
             outcome.job.analyse = jsonFile != juce::File();
+            outcome.job.settingsWarned = true;
 
             for (auto& target : { outcome.job.output, outcome.job.report })
             {

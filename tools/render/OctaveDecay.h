@@ -47,8 +47,6 @@ public:
     // Schroeder curves and fits of what has been fed so far.
     OctaveDecay analyse() const;
 
-    int getFrameLength() const noexcept { return frameLength; }
-
 private:
     // Direct form II transposed, in double precision: the 125 Hz band's poles
     // sit close to the unit circle at high rates.

@@ -171,7 +171,7 @@ FileResult renderInput (InputFile input, const FileJob& job, const RenderOptions
     }
 
     HostedReverb host;
-    configure (host, options, warn);
+    configure (host, options, job.settingsWarned ? WarningSink() : warn);
     host.prepare (input.numChannels, input.sampleRate, options.blockSize);
 
     result.tailSeconds = options.tailSeconds.value_or (host.getReportedTailSeconds());
@@ -224,11 +224,9 @@ FileResult renderInput (InputFile input, const FileJob& job, const RenderOptions
     if (analysis)
     {
         const auto decay = analysis->decay.finish();
-        result.analysed = true;
         result.inputLevels = analysis->inputLevels;
         result.outputLevels = analysis->outputLevels;
         result.fit = decay.fit;
-        result.hasTail = decay.tailStart >= 0;
 
         if (job.report != juce::File())
         {

@@ -32,6 +32,7 @@ struct FileJob
     juce::File saveState; // empty: no state file
     juce::File octaveDecay; // empty: no octave-band decay
     bool analyse = false; // levels and RT60 for --report-json
+    bool settingsWarned = false; // a batch has shown the settings' warnings once already
 };
 
 struct FileResult
@@ -44,10 +45,8 @@ struct FileResult
     juce::String selection;
     juce::String warning; // the input was cut short
     double speed = 0.0; // seconds of audio per second of wall time
-    bool analysed = false;
     Levels inputLevels, outputLevels;
     DecayFit fit;
-    bool hasTail = false; // the input is not silent, so there is a tail to measure
     juce::String octaveSummary; // "RT60 (T30) 1.23 s; 125 Hz 1.50 s, ..." when measured
 };
 
