@@ -6,6 +6,8 @@
 
 namespace velmora::render
 {
+float tailThreshold (float peak, double thresholdDb) { return static_cast<float> (peak * std::pow (10.0, thresholdDb / 20.0)); }
+
 int findTailStart (const std::vector<const float*>& channels, int numSamples, double thresholdDb)
 {
     float peak = 0.0f;
@@ -16,7 +18,7 @@ int findTailStart (const std::vector<const float*>& channels, int numSamples, do
     if (! (peak > 0.0f) || ! std::isfinite (peak))
         return -1;
 
-    const auto threshold = static_cast<float> (peak * std::pow (10.0, thresholdDb / 20.0));
+    const auto threshold = tailThreshold (peak, thresholdDb);
     int last = -1;
 
     for (auto* channel : channels)

@@ -13,6 +13,10 @@ namespace velmora::render
 // Returns -1 when the input is silent.
 int findTailStart (const std::vector<const float*>& channels, int numSamples, double thresholdDb = -60.0);
 
+// The level a sample must reach, against the input's peak, to count as input
+// rather than tail (findTailStart's threshold; the streamed passes use it too).
+float tailThreshold (float peak, double thresholdDb = -60.0);
+
 // Backward-integrated energy (summed over all channels) from `start` to the end,
 // in dB relative to the total; the first value is 0 dB. Silence after the last
 // non-zero sample reads -infinity.

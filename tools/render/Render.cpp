@@ -47,7 +47,7 @@ namespace
         if (! (peak > 0.0f) || ! std::isfinite (peak))
             return -1;
 
-        const auto threshold = static_cast<float> (peak * std::pow (10.0, -60.0 / 20.0));
+        const auto threshold = tailThreshold (peak);
         juce::int64 last = -1;
         forEachChunk ([&] (juce::int64 start, int n)
                       {

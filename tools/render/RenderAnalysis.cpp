@@ -6,14 +6,6 @@
 
 namespace velmora::render
 {
-namespace
-{
-    // The tail begins below this level against the input's peak, as findTailStart has it.
-    constexpr double tailThresholdDb = -60.0;
-
-    float tailThreshold (float peak) { return static_cast<float> (peak * std::pow (10.0, tailThresholdDb / 20.0)); }
-}
-
 WaveformSummary::WaveformSummary (int numChannels, int numColumns, juce::int64 timelineSamples)
     : columns (std::max (0, numColumns)), timeline (timelineSamples), lanes ((size_t) numChannels, std::vector<Column> ((size_t) columns))
 {
