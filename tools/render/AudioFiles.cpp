@@ -9,11 +9,11 @@
 
 namespace velmora::render
 {
+juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
+
 namespace
 {
     [[noreturn]] void fail (const juce::String& message) { throw RenderError (message.toStdString()); }
-
-    juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
 
     // JUCE names its formats "WAV file", "FLAC file"...
     juce::String nameOf (const juce::AudioFormat& format) { return format.getFormatName().replace (" file", ""); }

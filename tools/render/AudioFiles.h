@@ -9,6 +9,9 @@
 
 namespace velmora::render
 {
+// A file's full path in quotes, as every message of the tool names files.
+juce::String quoted (const juce::File& file);
+
 // An input opened for streaming, with what the output needs to keep from it.
 // `lengthInSamples` is what the file really holds: a header that declares more
 // is believed only as far as the data goes.

@@ -22,8 +22,6 @@ namespace
             std::printf ("%s\n", message.toRawUTF8());
     }
 
-    juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
-
     juce::File resolve (const juce::String& path)
     {
         return juce::File::getCurrentWorkingDirectory().getChildFile (path);
@@ -118,8 +116,6 @@ namespace
     int renderOne (const RenderOptions& options)
     {
         const bool isDemo = options.inputPath.isEmpty();
-        if (! isDemo && options.sampleRate)
-            throw RenderError ("--rate sets the rate of the built-in demo; an input file keeps its own rate");
 
         // Every target is checked before any work, so a typo costs nothing.
         FileJob job;
@@ -202,9 +198,6 @@ namespace
 
     int renderBatch (const RenderOptions& options)
     {
-        if (options.sampleRate)
-            throw RenderError ("--rate sets the rate of the built-in demo; an input file keeps its own rate");
-
         const auto folder = resolve (options.outputDir);
         if (! folder.isDirectory())
             throw RenderError ("cannot write into " + quoted (folder).toStdString() + ": no such folder");
@@ -354,6 +347,8 @@ namespace
             return 0;
         }
 
+        if (options.sampleRate && (options.outputDir.isNotEmpty() || options.inputPath.isNotEmpty()))
+            throw RenderError ("--rate sets the rate of the built-in demo; an input file keeps its own rate");
         return options.outputDir.isNotEmpty() ? renderBatch (options) : renderOne (options);
     }
 }

@@ -14,8 +14,6 @@ namespace
     std::atomic<bool> interrupted { false };
     static_assert (std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-    juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
-
     juce::String seconds (double value) { return juce::String (value, 2) + " s"; }
 
     // findTailStart over a stream: one pass for the peak, one for the last
