@@ -86,14 +86,14 @@ void zeroCircular (float* line, int size, int start, int from, int to) noexcept
     zeroFloats (line, run - first);
 }
 
-int zeroPendingReads (float* line, int size, int pos, int pending, int count, std::initializer_list<int> taps) noexcept
+int zeroPendingReads (float* line, int ring, int size, int readPos, int pending, int count, std::initializer_list<int> taps) noexcept
 {
     if (pending <= 0 || count <= 0)
         return pending > 0 ? pending : 0;
 
-    // Offsets in read order from pos; the pending zeros are [0, pending).
-    const auto zeroOffsets = [line, size, pos, pending] (int from, int to)
-    { zeroCircular (line, size, pos, from > 0 ? from : 0, to < pending ? to : pending); };
+    // Offsets in read order from readPos; the pending zeros are [0, pending).
+    const auto zeroOffsets = [line, ring, readPos, pending] (int from, int to)
+    { zeroCircular (line, ring, readPos, from > 0 ? from : 0, to < pending ? to : pending); };
     zeroOffsets (0, count);
     // After sample i's write, age t sits at offset size + i + 1 - t.
     for (int t : taps)

@@ -188,11 +188,12 @@ void zeroStaleReads (float* line, int size, int written, int low, int high, int 
 // wrapping once (0 <= from, to - from <= size).
 void zeroCircular (float* line, int size, int start, int from, int to) noexcept;
 
-// A line whose `pending` oldest samples, in read order from pos, are zeros not
-// yet written to memory. Before a run of count samples, writes the zeros the
-// run reaches: the read at pos before each sample's write, and the taps of
-// age t after it. Returns the zeros still pending after the run.
-int zeroPendingReads (float* line, int size, int pos, int pending, int count, std::initializer_list<int> taps) noexcept;
+// A line of `size` samples in a ring of `ring` (at least size) whose `pending`
+// oldest samples, in read order from readPos, are zeros not yet written to
+// memory. Before a run of count samples, writes the zeros the run reaches: the
+// read at readPos before each sample's write, and the taps of age t after it.
+// Returns the zeros still pending after the run.
+int zeroPendingReads (float* line, int ring, int size, int readPos, int pending, int count, std::initializer_list<int> taps) noexcept;
 
 // After a resize of a line with `pending` zeros in front: a growth puts its
 // zeros in front of them, a shrink drops the oldest samples first.

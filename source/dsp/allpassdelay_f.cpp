@@ -62,7 +62,7 @@ void allpassdelay_f::prepareReads (int count) noexcept
         return;
     const int zeros = pendingZeros < count ? pendingZeros : count;
     if (pendingZeros > 0)
-        pendingZeros = zeroPendingReads (buffer, size, pos, pendingZeros, count, {});
+        pendingZeros = zeroPendingReads (buffer, size, size, pos, pendingZeros, count, {});
     if (numCarries == 0)
         return;
 

@@ -7,7 +7,9 @@
 namespace velmora::dsp
 {
 // Fixed first-in first-out delay of `size` samples; pass-through while empty.
-// Embedded in its owner, which may read `buffer` relative to `pos` for taps.
+// The ring is the whole reserved capacity (a power of two) and the line the
+// `size` samples written last, so a resize only moves where the reads start:
+// nothing is copied. Embedded in its owner, which may read taps (tap).
 class fifodelay_f
 {
 public:
@@ -21,12 +23,21 @@ public:
     {
         if (size == 0)
             return x;
-        const float y = buffer[pos];
-        buffer[pos] = x;
-        if (++pos >= size)
-            pos = 0;
+        const float y = front();
+        write (x);
         return y;
     }
+
+    // The oldest sample, which the next process returns; size >= 1.
+    float front() const noexcept { return buffer[(pos - size) & mask]; }
+    // Appends x and drops the oldest sample; size >= 1.
+    void write (float x) noexcept
+    {
+        buffer[pos] = x;
+        pos = (pos + 1) & mask;
+    }
+    // The t-th most recent value written, 1 being the last; 1 <= t <= size.
+    float tap (int t) const noexcept { return buffer[(pos - t) & mask]; }
 
     // Keeps the history: growth delays it by the extra length, a shrink keeps
     // the newest n samples. n < 1 is ignored. Within the reserved capacity it
@@ -42,17 +53,19 @@ public:
     void prepareReads (int count, std::initializer_list<int> taps = {}) noexcept
     {
         if (pendingZeros > 0)
-            pendingZeros = zeroPendingReads (buffer, size, pos, pendingZeros, count, taps);
+            pendingZeros = zeroPendingReads (buffer, capacity, size, (pos - size) & mask, pendingZeros, count, taps);
     }
     // Length 0, passing its input through; keeps the memory for a later resize.
     void makePassThrough() noexcept;
+    // Zeros in the whole ring, so that what lies beyond the line is silent too.
     void clear() noexcept;
     void release() noexcept;
 
     float* buffer = nullptr;
-    int capacity = 0;
+    int capacity = 0; // ring length, a power of two once reserved
+    int mask = 0; // capacity - 1
     int size = 0;
-    int pos = 0; // next to read, then overwrite
-    int pendingZeros = 0; // oldest samples from pos on that are zeros still to be written
+    int pos = 0; // next to write; the line starts size samples before it
+    int pendingZeros = 0; // oldest samples of the line that are zeros still to be written
 };
 }

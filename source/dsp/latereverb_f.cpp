@@ -281,7 +281,7 @@ void latereverb_f::advancePositions (int count) noexcept
 {
     using silence::advance;
     using silence::forward;
-    for (fifodelay_f* line : { &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR, &lineL1, &lineL2, &lineL3, &lineL4, &lineR1, &lineR2, &lineR3, &lineR4 })
+    for (fifodelay_f* line : fixedLines())
         advance (*line, count);
 
     auto advanceAllpass = [count] (modallpass_f& a)
@@ -356,6 +356,8 @@ bool latereverb_f::holdsOnlyZeros() const noexcept
     if (! filtersSilent())
         return false;
     bool zeros = true;
+    for (const fifodelay_f* line : fixedLines())
+        zeros = zeros && silence::silent (*line);
     forEachLine ([&zeros] (const float* buffer, int size)
                  { zeros = zeros && silence::allPositiveZero (buffer, size); });
     for (int k = 0; k < numCrossAllpasses; ++k)
@@ -369,6 +371,8 @@ std::uintptr_t latereverb_f::lineShape() const noexcept
     std::uintptr_t shape = 0;
     auto add = [&shape] (const float* buffer, int size)
     { shape = shape * 31u + reinterpret_cast<std::uintptr_t> (buffer) + static_cast<std::uintptr_t> (size); };
+    for (const fifodelay_f* line : fixedLines())
+        add (line->buffer, line->size);
     forEachLine (add);
     // A cross all-pass rests on its gain: a new gain re-opens the question.
     for (int k = 0; k < numCrossAllpasses; ++k)
@@ -383,8 +387,6 @@ std::uintptr_t latereverb_f::lineShape() const noexcept
 template <typename Visit>
 void latereverb_f::forEachLine (Visit&& visit) const
 {
-    for (const fifodelay_f* line : { &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR, &lineL1, &lineL2, &lineL3, &lineL4, &lineR1, &lineR2, &lineR3, &lineR4 })
-        visit (line->buffer, line->size);
     for (const modallpass_f* a : { &tankAllpassL1, &tankAllpassL2, &tankAllpassR1, &tankAllpassR2 })
         visit (a->buffer, a->size);
     for (int k = 0; k < numInputAllpasses; ++k)
@@ -444,8 +446,8 @@ void latereverb_f::processSubBlock (const float* inL, const float* inR, float* o
         const float eL = inputLowpassL.process (tL + crossFeed * cR);
         const float eR = inputLowpassR.process (tR + crossFeed * cL);
 
-        const float fbL = lineR4.buffer[lineR4.pos];
-        const float fbR = lineL4.buffer[lineL4.pos];
+        const float fbL = lineR4.front();
+        const float fbR = lineL4.front();
         const float uL = (lowBoostL.process (loopAllpassL.process (fbL)) * lowBoostShare + fbL) * loopGain + eL;
         const float uR = (lowBoostR.process (loopAllpassR.process (fbR)) * lowBoostShare + fbR) * loopGain + eR;
 

@@ -6,6 +6,7 @@
 #include "modallpass_f.h"
 #include "tankreverb_f.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -130,8 +131,17 @@ private:
     bool filtersSilent() const noexcept;
     bool holdsOnlyZeros() const noexcept;
     std::uintptr_t lineShape() const noexcept;
+    // The lines other than the fixed ones, as (buffer, size).
     template <typename Visit>
     void forEachLine (Visit&& visit) const;
+    std::array<fifodelay_f*, 12> fixedLines() noexcept
+    {
+        return { &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR, &lineL1, &lineL2, &lineL3, &lineL4, &lineR1, &lineR2, &lineR3, &lineR4 };
+    }
+    std::array<const fifodelay_f*, 12> fixedLines() const noexcept
+    {
+        return { &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR, &lineL1, &lineL2, &lineL3, &lineL4, &lineR1, &lineR2, &lineR3, &lineR4 };
+    }
 
     SubBlock subBlock;
 };

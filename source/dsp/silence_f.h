@@ -59,9 +59,15 @@ namespace silence
         return p < 0 ? p + size : p;
     }
 
-    inline void advance (fifodelay_f& line, int n) noexcept { line.pos = forward (line.pos, n, line.size); }
+    // A line's writes go round its whole ring, so a resting line needs zeros
+    // beyond its length too: then n samples of +0 leave every value as it is.
+    inline void advance (fifodelay_f& line, int n) noexcept
+    {
+        if (line.size > 0)
+            line.pos = static_cast<int> ((static_cast<long long> (line.pos) + n) & line.mask);
+    }
 
-    inline bool silent (const fifodelay_f& line) noexcept { return allPositiveZero (line.buffer, line.size); }
+    inline bool silent (const fifodelay_f& line) noexcept { return line.size == 0 || allPositiveZero (line.buffer, line.capacity); }
 
     // The all-pass line keeps its input unflushed, so with a gain of 0.5 or more
     // the smallest subnormals circulate for good. Such a line rests all the

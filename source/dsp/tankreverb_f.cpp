@@ -218,8 +218,8 @@ void tankreverb_f::process (const float* inL, const float* inR, float* outL, flo
         const float aR = inputLowpassR.process (dcCutR.process (xR));
 
         // Each half is fed by the other half's end, read before this sample's write.
-        const float fbL = lineR4.buffer[lineR4.pos];
-        const float fbR = lineL4.buffer[lineL4.pos];
+        const float fbL = lineR4.front();
+        const float fbR = lineL4.front();
         const float uL = (lowBoostL.process (fbL) * lowBoostShare + fbL) * loopGain + aL;
         const float uR = (lowBoostR.process (fbR) * lowBoostShare + fbR) * loopGain + aR;
 

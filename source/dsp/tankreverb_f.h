@@ -102,7 +102,7 @@ public:
         return buffer[i];
     }
 
-    static float tap (const fifodelay_f& line, int t) noexcept { return tap (line.buffer, line.pos, line.size, t); }
+    static float tap (const fifodelay_f& line, int t) noexcept { return line.tap (t); }
 
     float decayTime = 2.0f;
     float loopDecayBase = 0.237f;
@@ -175,12 +175,7 @@ public:
 protected:
     static float clampUnit (float v) noexcept { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
 
-    static void writeLine (fifodelay_f& line, float v) noexcept
-    {
-        line.buffer[line.pos] = v;
-        if (++line.pos >= line.size)
-            line.pos = 0;
-    }
+    static void writeLine (fifodelay_f& line, float v) noexcept { line.write (v); }
 
     // Peak gain, over all frequencies, of the decaying all-passes of one half.
     float allpassPeakGain() const noexcept;

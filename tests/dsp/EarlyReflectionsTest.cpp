@@ -87,8 +87,8 @@ void expectMemorySilent (const earlyreflections_f& er)
 {
     EXPECT_TRUE (tapLineSilent (er.lineL));
     EXPECT_TRUE (tapLineSilent (er.lineR));
-    EXPECT_TRUE (allZero (er.crossDelayLR.buffer, er.crossDelayLR.size));
-    EXPECT_TRUE (allZero (er.crossDelayRL.buffer, er.crossDelayRL.size));
+    EXPECT_TRUE (allZero (er.crossDelayLR.buffer, er.crossDelayLR.capacity));
+    EXPECT_TRUE (allZero (er.crossDelayRL.buffer, er.crossDelayRL.capacity));
     for (const biquadfilter_f* b : { &er.crossAllpassRL, &er.outAllpassL, &er.crossAllpassLR, &er.outAllpassR })
     {
         EXPECT_EQ (b->x1, 0.0f);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <deque>
 #include <vector>
 
 using velmora::dsp::fifodelay_f;
@@ -52,7 +54,7 @@ TEST (FifoDelay, ResizeExamples)
         run (d, row.held);
         d.resize (row.to);
         EXPECT_EQ (d.size, row.to) << row.name;
-        EXPECT_TRUE (d.pos >= 0 && d.pos < d.size) << row.name;
+        EXPECT_TRUE (d.pos >= 0 && d.pos < d.capacity) << row.name;
         EXPECT_EQ (run (d, std::vector<float> (row.next.size(), 0.0f)), row.next) << row.name;
     }
 }
@@ -84,4 +86,60 @@ TEST (FifoDelay, ClearAndRelease)
     EXPECT_EQ (d.pos, 0);
     EXPECT_EQ (d.process (2.5f), 2.5f);
     d.clear();
+}
+
+// The ring is larger than the line and keeps what a shrink dropped: a later
+// growth must read zeros there, not the old samples. Random lazy resizes (some
+// past the capacity, which re-lays the ring out), pass-through and runs of any
+// length, checked at the read and at taps across the whole line against a
+// plain queue.
+TEST (FifoDelay, LazyResizesMatchAQueue)
+{
+    fifodelay_f d;
+    std::deque<float> model; // oldest first
+    std::uint32_t seed = 12345u;
+    auto next = [&seed] (std::uint32_t range)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    float x = 0.0f;
+    for (int step = 0; step < 3000; ++step)
+    {
+        const auto op = next (10);
+        if (op == 0)
+        {
+            d.makePassThrough();
+            model.clear();
+        }
+        else if (op < 4)
+        {
+            // Mostly inside the first capacity, now and then far beyond it.
+            const int n = 1 + (int) next (next (8) == 0 ? 700 : 90);
+            d.resizeLazily (n);
+            while ((int) model.size() < n)
+                model.push_front (0.0f);
+            while ((int) model.size() > n)
+                model.pop_front();
+        }
+        const int count = 1 + (int) next (70);
+        const int size = (int) model.size();
+        const int taps[] = { 1, size / 2 + 1, size };
+        d.prepareReads (count, { taps[0], taps[1], taps[2] });
+        for (int i = 0; i < count; ++i)
+        {
+            x += 1.0f;
+            const float expected = size == 0 ? x : model.front();
+            if (size > 0)
+            {
+                model.pop_front();
+                model.push_back (x);
+            }
+            ASSERT_EQ (d.process (x), expected) << "step " << step;
+            for (int t : taps)
+                if (size > 0)
+                    ASSERT_EQ (d.tap (t), model[(std::size_t) (size - t)]) << "step " << step << " age " << t;
+        }
+    }
+    EXPECT_GT (d.capacity, 512);
 }

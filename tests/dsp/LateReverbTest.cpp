@@ -517,7 +517,7 @@ TEST (LateReverb, OutputSumsReadAfterTheWriteWithDoubleProducts)
         late->process (silence.data(), silence.data(), scratchL.data(), scratchR.data(), 61 * (trial % 16));
         velmora::test::AgePlanter planter { 11u + static_cast<std::uint32_t> (trial) };
         auto at = [&] (velmora::dsp::fifodelay_f& line, int age)
-        { return planter.at (line.buffer, line.pos, line.size, age); };
+        { return planter.at (line.buffer, line.pos, line.capacity, age); };
         auto& r = *late;
         const int* t = r.outputTaps;
         const int* e = r.extraTaps;

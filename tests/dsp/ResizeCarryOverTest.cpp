@@ -244,7 +244,7 @@ TEST (ResizeCarryOver, LazyResizesReadTheSameAsImmediateOnes)
                 ASSERT_EQ (lazy.process (x), eager.process (x)) << "length " << length;
                 ASSERT_EQ (lazyAp.process (x), eagerAp.process (x)) << "length " << length;
                 for (int age : ages)
-                    ASSERT_EQ (lazy.buffer[(lazy.pos - age + length) % length], eager.buffer[(eager.pos - age + length) % length])
+                    ASSERT_EQ (lazy.tap (age), eager.tap (age))
                         << "length " << length << " age " << age;
             }
         }

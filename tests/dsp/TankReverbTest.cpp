@@ -538,7 +538,7 @@ TEST (TankReverb, OutputSumsReadAfterTheWriteWithDoubleProducts)
         tank->process (silence.data(), silence.data(), scratchL.data(), scratchR.data(), 61 * (trial % 16));
         velmora::test::AgePlanter planter { 7u + static_cast<std::uint32_t> (trial) };
         auto at = [&] (velmora::dsp::fifodelay_f& line, int age)
-        { return planter.at (line.buffer, line.pos, line.size, age); };
+        { return planter.at (line.buffer, line.pos, line.capacity, age); };
         const int* t = tank->outputTaps;
         const float l2 = at (tank->lineL2, t[8]);
         const float l3 = at (tank->lineL3, t[7]);
