@@ -1,5 +1,7 @@
 #include "allpassdelay_f.h"
 
+#include <new>
+
 namespace velmora::dsp
 {
 allpassdelay_f::~allpassdelay_f() { release(); }
@@ -25,7 +27,7 @@ void allpassdelay_f::resize (int n)
 }
 
 // Each resize passes every sample then in the line through silentRead, in
-// order, and keeps the newest; the history moves in read order, so what is
+// order, and keeps the newest; the history stays in read order, so what is
 // still due stays a prefix of the samples after the pending zeros (+0 passes
 // silentRead as +0: the zeros need no carry).
 void allpassdelay_f::resizeLazily (int n)
@@ -35,7 +37,6 @@ void allpassdelay_f::resizeLazily (int n)
 
     reserve (n);
     const int oldSize = size;
-    pos = carryOverHistory (buffer, n, oldSize, pos, keepSamples {}, false);
 
     // A shrink drops the oldest: pending zeros first, then samples.
     const int dropped = oldSize > n ? oldSize - n : 0;
@@ -62,7 +63,7 @@ void allpassdelay_f::prepareReads (int count) noexcept
         return;
     const int zeros = pendingZeros < count ? pendingZeros : count;
     if (pendingZeros > 0)
-        pendingZeros = zeroPendingReads (buffer, size, size, pos, pendingZeros, count, {});
+        pendingZeros = zeroPendingReads (buffer, capacity, size, (pos - size) & mask, pendingZeros, count, {});
     if (numCarries == 0)
         return;
 
@@ -76,12 +77,10 @@ void allpassdelay_f::prepareReads (int count) noexcept
 void allpassdelay_f::applyCarry (int k, int from, int count) noexcept
 {
     const float g = carries[k].gain;
-    int p = pos + from;
-    if (p >= size)
-        p -= size;
+    int p = (pos - size + from) & mask;
     for (int done = 0; done < count;)
     {
-        const int run = count - done < size - p ? count - done : size - p;
+        const int run = count - done < capacity - p ? count - done : capacity - p;
         float* line = buffer + p;
         for (int i = 0; i < run; ++i)
             line[i] = silentRead (line[i], g);
@@ -106,13 +105,30 @@ void allpassdelay_f::dropFromCarries (int count) noexcept
     numCarries -= first;
 }
 
-void allpassdelay_f::reserve (int n) { buffer = reserveFloats (buffer, capacity, n, size); }
+// A larger ring takes the line oldest first from its start; the rest is zeros.
+void allpassdelay_f::reserve (int n)
+{
+    if (n <= capacity)
+        return;
+
+    if (n > (1 << 30))
+        throw std::bad_alloc();
+    int ring = 1;
+    while (ring < n)
+        ring *= 2;
+    auto* fresh = new float[static_cast<std::size_t> (ring)]();
+    for (int i = 0; i < size; ++i)
+        fresh[i] = sample (i);
+    delete[] buffer;
+    buffer = fresh;
+    capacity = ring;
+    mask = ring - 1;
+    pos = size & mask;
+}
 
 void allpassdelay_f::clear() noexcept
 {
-    if (buffer == nullptr)
-        return;
-    zeroFloats (buffer, size);
+    zeroFloats (buffer, capacity);
     pos = 0;
     pendingZeros = 0;
     numCarries = 0;
@@ -123,6 +139,7 @@ void allpassdelay_f::release() noexcept
     delete[] buffer;
     buffer = nullptr;
     capacity = 0;
+    mask = 0;
     size = 0;
     pos = 0;
     pendingZeros = 0;

@@ -5,7 +5,9 @@
 namespace velmora::dsp
 {
 // Schroeder all-pass diffuser on one line, coefficient `gain`. Embedded in the
-// late reverberators and run per sample on the audio thread.
+// late reverberators and run per sample on the audio thread. The ring is the
+// whole reserved capacity (a power of two) and the line the `size` samples
+// written last, so a resize copies nothing.
 class allpassdelay_f
 {
 public:
@@ -19,14 +21,17 @@ public:
 
     float process (float in) noexcept
     {
-        const float z = buffer[pos];
+        const float z = buffer[(pos - size) & mask];
         const float w = in + gain * z;
         const float out = flushNonNormal (z - gain * w);
         buffer[pos] = w; // the line keeps the unflushed value
-        if (++pos >= size)
-            pos = 0;
+        pos = (pos + 1) & mask;
         return out;
     }
+
+    // The i-th oldest sample of the line, 0 being the one the next process reads.
+    float& sample (int i) noexcept { return buffer[(pos - size + i) & mask]; }
+    float sample (int i) const noexcept { return buffer[(pos - size + i) & mask]; }
 
     // Carries the history over as the block's zero-input output (stored value
     // times 1 - g^2, flushed). n < 1 is ignored; within the reserved capacity
@@ -55,10 +60,11 @@ public:
 
     float gain = 0.0f;
     float* buffer = nullptr;
-    int capacity = 0;
+    int capacity = 0; // ring length, a power of two once reserved
+    int mask = 0; // capacity - 1
     int size = 0;
-    int pos = 0;
-    int pendingZeros = 0; // oldest samples from pos on that are zeros still to be written
+    int pos = 0; // next to write; the line starts size samples before it
+    int pendingZeros = 0; // oldest samples of the line that are zeros still to be written
     // Oldest resize first; each one's samples include the next older one's,
     // so every sample passes them in the order the resizes came.
     pendingCarry carries[maxPendingCarries] = {};

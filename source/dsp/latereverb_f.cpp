@@ -298,8 +298,8 @@ void latereverb_f::advancePositions (int count) noexcept
     }
     for (int k = 0; k < numCrossAllpasses; ++k)
     {
-        crossAllpassL[k].pos = forward (crossAllpassL[k].pos, count, crossAllpassL[k].size);
-        crossAllpassR[k].pos = forward (crossAllpassR[k].pos, count, crossAllpassR[k].size);
+        advance (crossAllpassL[k], count);
+        advance (crossAllpassR[k], count);
     }
     for (nestedallpass2_f* a : { &nested2L, &nested2R })
     {

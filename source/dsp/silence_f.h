@@ -71,20 +71,44 @@ namespace silence
 
     // The all-pass line keeps its input unflushed, so with a gain of 0.5 or more
     // the smallest subnormals circulate for good. Such a line rests all the
-    // same when +0 input leaves every stored value as it is (0 + g z == z) and
-    // the output flushes to +0: it is its own fixed point.
+    // same when +0 input stores every value it reads as it is (0 + g z == z)
+    // and the output flushes to +0: it is its own fixed point (advance).
     inline bool silent (const allpassdelay_f& a) noexcept
     {
-        if (allPositiveZero (a.buffer, a.size))
+        bool zeros = true;
+        for (int i = 0; i < a.size && zeros; ++i)
+            zeros = bits (a.sample (i)) == 0;
+        if (zeros)
             return true;
         for (int i = 0; i < a.size; ++i)
         {
-            const float z = a.buffer[i];
+            const float z = a.sample (i);
             const float w = 0.0f + a.gain * z;
             if (bits (w) != bits (z) || bits (flushNonNormal (z - a.gain * w)) != 0)
                 return false;
         }
         return true;
+    }
+
+    // n samples of +0 input into a silent all-pass: each write stores the value
+    // read size samples before it, so the line's values move round the ring as
+    // they are. In runs of at most size, so no run reads what it writes
+    // (source and destination may overlap in memory, never in time).
+    inline void advance (allpassdelay_f& a, int n) noexcept
+    {
+        if (a.size <= 0)
+            return;
+        for (int done = 0; done < n;)
+        {
+            const int from = (a.pos - a.size) & a.mask;
+            int run = n - done < a.size ? n - done : a.size;
+            run = run < a.capacity - from ? run : a.capacity - from;
+            run = run < a.capacity - a.pos ? run : a.capacity - a.pos;
+            if (from != a.pos)
+                std::memmove (a.buffer + a.pos, a.buffer + from, static_cast<std::size_t> (run) * sizeof (float));
+            a.pos = (a.pos + run) & a.mask;
+            done += run;
+        }
     }
 
     // (b1 x1 + b2 x2) + b0 x only gives -0 when all three products are -0.

@@ -1,9 +1,13 @@
 #include "dsp/allpassdelay_f.h"
 
 #include "DspTestHelpers.h"
+#include "dsp/silence_f.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 using velmora::dsp::allpassdelay_f;
@@ -42,11 +46,11 @@ TEST (AllpassDelay, ResizeCarriesTheZeroInputOutput)
     ap.setGain (0.5f);
     ap.resize (3);
     for (int i = 0; i < 3; ++i)
-        ap.buffer[i] = 1.0f;
+        ap.sample (i) = 1.0f;
     ap.resize (5);
     std::vector<float> line; // in read order: where it starts in memory is the line's own choice
     for (int i = 0; i < 5; ++i)
-        line.push_back (ap.buffer[(ap.pos + i) % 5]);
+        line.push_back (ap.sample (i));
     EXPECT_EQ (line, (std::vector<float> { 0, 0, 0.75f, 0.75f, 0.75f }));
     EXPECT_EQ (ap.gain, 0.5f);
 }
@@ -57,7 +61,7 @@ TEST (AllpassDelay, LineKeepsTheUnflushedValue)
     ap.resize (2);
     const float subnormal = 1.0e-40f;
     EXPECT_EQ (ap.process (subnormal), 0.0f);
-    EXPECT_EQ (ap.buffer[0], subnormal);
+    EXPECT_EQ (ap.sample (1), subnormal);
     ap.process (0.0f);
     EXPECT_EQ (ap.process (0.0f), 0.0f) << "the subnormal leaves the line flushed";
 }
@@ -83,4 +87,53 @@ TEST (AllpassDelay, ClearAndRelease)
     ap.clear();
     ap.resize (0);
     EXPECT_EQ (ap.size, 0);
+}
+
+// At rest the smallest subnormals a gain above 0.5 keeps circulating are moved
+// round the ring without processing; they must land where processing +0 would
+// store them, also when the run wraps the ring, is longer than the line, or the
+// line fills the ring.
+TEST (AllpassDelay, RestingAdvanceStoresWhatSilenceWould)
+{
+    struct Row
+    {
+        int size;
+        int reserved;
+        int played; // samples before the rest, moving the positions
+        int n;
+    };
+    const Row rows[] = {
+        { 5, 5, 3, 2 }, { 5, 8, 6, 13 }, { 100, 128, 90, 300 }, { 100, 1024, 1000, 77 }, { 64, 64, 10, 200 }, { 1, 4, 3, 9 },
+        // A ring far longer than the line: one copy must not run past the line.
+        { 5, 64, 3, 40 }, { 3, 16, 20, 31 },
+    };
+    for (const auto& row : rows)
+    {
+        allpassdelay_f resting, playing;
+        for (allpassdelay_f* a : { &resting, &playing })
+        {
+            a->setGain (0.78f);
+            a->reserve (row.reserved);
+            a->resize (row.size);
+            for (int i = 0; i < row.played; ++i)
+                a->process (0.0f);
+        }
+        // 0, +-1 and +-2 times the smallest subnormal: 0.78 z rounds back to z.
+        std::uint32_t seed = 99u + (std::uint32_t) row.size;
+        for (int i = 0; i < row.size; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const float z = std::numeric_limits<float>::denorm_min() * (float) ((int) (seed >> 29) % 5 - 2);
+            resting.sample (i) = z;
+            playing.sample (i) = z;
+        }
+        ASSERT_TRUE (velmora::dsp::silence::silent (resting)) << row.size;
+
+        velmora::dsp::silence::advance (resting, row.n);
+        for (int i = 0; i < row.n; ++i)
+            ASSERT_EQ (playing.process (0.0f), 0.0f) << row.size;
+        EXPECT_EQ (resting.pos, playing.pos) << row.size;
+        for (int i = 0; i < row.size; ++i)
+            EXPECT_EQ (std::memcmp (&resting.sample (i), &playing.sample (i), sizeof (float)), 0) << row.size << " at " << i;
+    }
 }

@@ -114,12 +114,12 @@ TEST (ResizeCarryOver, AllpassCarriesScaledValuesOnShrink)
     ap.resize (4);
     for (int i = 0; i < 4; ++i)
         ap.buffer[i] = static_cast<float> (i + 1);
-    ap.pos = 1; // oldest is buffer[1]
+    ap.pos = 1; // the ring is the line: the oldest is buffer[1]
     ap.resize (2);
     // The two newest, buffer[3] = 4 then buffer[0] = 1, scaled by 1 - g^2,
     // oldest first from the read position.
-    EXPECT_EQ (ap.buffer[ap.pos], 3.0f);
-    EXPECT_EQ (ap.buffer[1 - ap.pos], 0.75f);
+    EXPECT_EQ (ap.sample (0), 3.0f);
+    EXPECT_EQ (ap.sample (1), 0.75f);
 }
 
 TEST (ResizeCarryOver, ModulatedAndNestedBlocksRestartSilent)
