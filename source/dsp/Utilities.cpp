@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace velmora::dsp
 {
@@ -49,6 +50,25 @@ float* reserveFloats (float* storage, int& capacity, int samples, int used)
         std::memcpy (fresh, storage, static_cast<std::size_t> (used) * sizeof (float));
     delete[] storage;
     capacity = samples;
+    return fresh;
+}
+
+float* reserveRing (float* ring, int& capacity, int& pos, int size, int n)
+{
+    if (n <= capacity)
+        return ring;
+    if (n > (1 << 30))
+        throw std::bad_alloc();
+
+    int length = 1;
+    while (length < n)
+        length *= 2;
+    auto* fresh = new float[static_cast<std::size_t> (length)]();
+    for (int i = 0; i < size; ++i)
+        fresh[i] = ring[(pos - size + i) & (capacity - 1)];
+    delete[] ring;
+    capacity = length;
+    pos = size & (length - 1);
     return fresh;
 }
 

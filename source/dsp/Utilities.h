@@ -216,6 +216,13 @@ inline void advanceWritten (int& written, int longest, int count) noexcept
     written = count >= longest - written ? -1 : written + count;
 }
 
+// Grows a ring of `capacity` samples (0, or a power of two) to the next power of
+// two that holds n. The line, the `size` samples written before `pos`, moves
+// oldest first to the start of the new ring and `pos` follows it; the rest is
+// zeros. Returns the new storage, or the old one when it is already large
+// enough; frees what it replaces.
+float* reserveRing (float* ring, int& capacity, int& pos, int size, int n);
+
 // Grows a line's memory to at least `samples`, keeping the first `used` values
 // (a line's state survives a reservation). Returns the new storage, or the old
 // one when it is already large enough; frees what it replaces.

@@ -1,6 +1,5 @@
 #include "allpassdelay_f.h"
 
-#include <new>
 
 namespace velmora::dsp
 {
@@ -105,25 +104,10 @@ void allpassdelay_f::dropFromCarries (int count) noexcept
     numCarries -= first;
 }
 
-// A larger ring takes the line oldest first from its start; the rest is zeros.
 void allpassdelay_f::reserve (int n)
 {
-    if (n <= capacity)
-        return;
-
-    if (n > (1 << 30))
-        throw std::bad_alloc();
-    int ring = 1;
-    while (ring < n)
-        ring *= 2;
-    auto* fresh = new float[static_cast<std::size_t> (ring)]();
-    for (int i = 0; i < size; ++i)
-        fresh[i] = sample (i);
-    delete[] buffer;
-    buffer = fresh;
-    capacity = ring;
-    mask = ring - 1;
-    pos = size & mask;
+    buffer = reserveRing (buffer, capacity, pos, size, n);
+    mask = capacity - 1;
 }
 
 void allpassdelay_f::clear() noexcept

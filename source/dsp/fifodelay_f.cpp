@@ -2,7 +2,6 @@
 
 #include "Utilities.h"
 
-#include <new>
 
 namespace velmora::dsp
 {
@@ -29,25 +28,10 @@ void fifodelay_f::resizeLazily (int n)
     size = n;
 }
 
-// A larger ring takes the line oldest first from its start; the rest is zeros.
 void fifodelay_f::reserve (int n)
 {
-    if (n <= capacity)
-        return;
-
-    if (n > (1 << 30))
-        throw std::bad_alloc();
-    int ring = 1;
-    while (ring < n)
-        ring *= 2;
-    auto* fresh = new float[static_cast<std::size_t> (ring)]();
-    for (int age = size; age >= 1; --age)
-        fresh[size - age] = tap (age);
-    delete[] buffer;
-    buffer = fresh;
-    capacity = ring;
-    mask = ring - 1;
-    pos = size & mask;
+    buffer = reserveRing (buffer, capacity, pos, size, n);
+    mask = capacity - 1;
 }
 
 void fifodelay_f::makePassThrough() noexcept
