@@ -119,6 +119,54 @@ void changeBlocks (benchmark::State& state)
     state.counters["change_p90_x"] = median > 0.0 ? percentile (changed, 0.9) / median : 0.0;
 }
 
+// The blocks in which the modulation noise takes over its next table, against
+// the others, over enough take-overs for percentiles (a change run sees only a
+// few): refill_median_x and refill_p90_x compare with the same statistic of
+// the other blocks, refill_max_us is the worst.
+void noiseRefillBlocks (benchmark::State& state)
+{
+    const auto rate = (float) state.range (0);
+    const auto block = (int) state.range (1);
+    constexpr int refills = 200;
+
+    auto engine = std::make_unique<ReverbEngine>();
+    engine->setSampleRate (rate);
+    const auto inL = velmora::bench::noise ((std::size_t) block, 1);
+    const auto inR = velmora::bench::noise ((std::size_t) block, 2);
+    std::vector<float> outL (inL.size()), outR (inL.size());
+
+    using clock = std::chrono::steady_clock;
+    std::vector<double> plain, refill;
+    for (auto _ : state)
+    {
+        for (int warm = 0; warm < 2000; ++warm)
+            engine->process (inL.data(), inR.data(), outL.data(), outR.data(), block);
+        while ((int) refill.size() < refills)
+        {
+            const bool refills = engine->late.noise.remaining < block;
+            const auto begin = clock::now();
+            engine->process (inL.data(), inR.data(), outL.data(), outR.data(), block);
+            benchmark::DoNotOptimize (outL.data());
+            benchmark::ClobberMemory();
+            (refills ? refill : plain).push_back (std::chrono::duration<double, std::micro> (clock::now() - begin).count());
+        }
+    }
+
+    state.counters["median_us"] = percentile (plain, 0.5);
+    state.counters["refill_median_x"] = percentile (refill, 0.5) / percentile (plain, 0.5);
+    state.counters["refill_p90_x"] = percentile (refill, 0.9) / percentile (plain, 0.9);
+    state.counters["refill_max_us"] = worst (refill);
+}
+
+void refillArguments (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "rate", "block" });
+    for (int rate : { 44100, 48000, 96000, 192000 })
+        for (int block : { 32, 64, 512 })
+            b->Args ({ rate, block });
+}
+BENCHMARK (noiseRefillBlocks)->Apply (refillArguments)->Iterations (1)->Unit (benchmark::kMicrosecond);
+
 void changeArguments (benchmark::internal::Benchmark* b)
 {
     b->ArgNames ({ "rate", "block", "change" });
