@@ -1,6 +1,5 @@
 #include "allpassdelay_f.h"
 
-
 namespace velmora::dsp
 {
 allpassdelay_f::~allpassdelay_f() { release(); }

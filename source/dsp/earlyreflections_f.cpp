@@ -373,6 +373,9 @@ void earlyreflections_f::process (const float* inL, const float* inR, float* out
                 quietSamples = 0;
                 resting = holdsOnlyZeros();
                 restingShape = lineShape();
+                int* stale = restingStale;
+                for (const fifodelay_f* line : restLines())
+                    *stale++ = silence::staleAhead (*line);
             }
         }
         else
@@ -391,8 +394,9 @@ void earlyreflections_f::rest (float* outL, float* outR, int count)
 
     lineL.index = silence::backward (lineL.index, count, lineL.size);
     lineR.index = silence::backward (lineR.index, count, lineR.size);
-    for (fifodelay_f* line : { &crossDelayLR, &crossDelayRL, &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR })
-        advance (*line, count);
+    int* stale = restingStale;
+    for (fifodelay_f* line : restLines())
+        advance (*line, count, *stale++);
 
     // The dry term plus a +0 wet term, as a sample of +0 input forms them.
     const float out = 0.0f * dry + 0.0f;
@@ -424,7 +428,7 @@ bool earlyreflections_f::holdsOnlyZeros() const noexcept
     using silence::silent;
     if (! filtersSilent() || ! allPositiveZero (lineL.buffer, lineL.size) || ! allPositiveZero (lineR.buffer, lineR.size))
         return false;
-    for (const fifodelay_f* line : { &crossDelayLR, &crossDelayRL, &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR })
+    for (const fifodelay_f* line : restLines())
         if (! silent (*line))
             return false;
     return true;
@@ -434,7 +438,7 @@ std::uintptr_t earlyreflections_f::lineShape() const noexcept
 {
     std::uintptr_t shape = reinterpret_cast<std::uintptr_t> (lineL.buffer) * 31u + static_cast<std::uintptr_t> (lineL.size);
     shape = shape * 31u + reinterpret_cast<std::uintptr_t> (lineR.buffer) + static_cast<std::uintptr_t> (lineR.size);
-    for (const fifodelay_f* line : { &crossDelayLR, &crossDelayRL, &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR })
+    for (const fifodelay_f* line : restLines())
         shape = shape * 31u + reinterpret_cast<std::uintptr_t> (line->buffer) + static_cast<std::uintptr_t> (line->size);
     return shape;
 }

@@ -6,6 +6,7 @@
 #include "reverbbase_f.h"
 #include "tapdelay_f.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -77,6 +78,11 @@ public:
     int quietSamples = 0;
     bool resting = false;
     std::uintptr_t restingShape = 0;
+    // The cross delays and the predelays.
+    static constexpr int numRestLines = 6;
+    // Per delay line (restLines): what its ring still holds from before the
+    // rest (silence::staleAhead).
+    int restingStale[numRestLines] = {};
 
 private:
     // Rows of the built-in set `set`; count receives their number.
@@ -86,6 +92,8 @@ private:
     void resetCrossDelay();
     void processSamples (const float* inL, const float* inR, float* outL, float* outR, int count);
     void rest (float* outL, float* outR, int count);
+    std::array<fifodelay_f*, numRestLines> restLines() noexcept { return { &crossDelayLR, &crossDelayRL, &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR }; }
+    std::array<const fifodelay_f*, numRestLines> restLines() const noexcept { return { &crossDelayLR, &crossDelayRL, &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR }; }
     bool filtersSilent() const noexcept;
     bool holdsOnlyZeros() const noexcept;
     std::uintptr_t lineShape() const noexcept;

@@ -2,7 +2,6 @@
 
 #include "Utilities.h"
 
-
 namespace velmora::dsp
 {
 fifodelay_f::~fifodelay_f() { release(); }

@@ -222,8 +222,22 @@ void latereverb_f::noteQuiet (const float* inL, const float* inR, const float* o
     if (quietSamples >= quietCheckInterval)
     {
         quietSamples = 0;
-        resting = holdsOnlyZeros();
-        restingShape = lineShape();
+        if (holdsOnlyZeros())
+            beginRest();
+    }
+}
+
+void latereverb_f::beginRest() noexcept
+{
+    resting = true;
+    restingShape = lineShape();
+    int* stale = restingStale;
+    for (const fifodelay_f* line : fixedLines())
+        *stale++ = silence::staleAhead (*line);
+    for (int k = 0; k < numCrossAllpasses; ++k)
+    {
+        *stale++ = silence::staleAhead (crossAllpassL[k]);
+        *stale++ = silence::staleAhead (crossAllpassR[k]);
     }
 }
 
@@ -281,8 +295,9 @@ void latereverb_f::advancePositions (int count) noexcept
 {
     using silence::advance;
     using silence::forward;
+    int* stale = restingStale;
     for (fifodelay_f* line : fixedLines())
-        advance (*line, count);
+        advance (*line, count, *stale++);
 
     auto advanceAllpass = [count] (modallpass_f& a)
     {
@@ -298,8 +313,8 @@ void latereverb_f::advancePositions (int count) noexcept
     }
     for (int k = 0; k < numCrossAllpasses; ++k)
     {
-        advance (crossAllpassL[k], count);
-        advance (crossAllpassR[k], count);
+        advance (crossAllpassL[k], count, *stale++);
+        advance (crossAllpassR[k], count, *stale++);
     }
     for (nestedallpass2_f* a : { &nested2L, &nested2R })
     {

@@ -23,6 +23,8 @@ public:
     static constexpr int numCrossAllpasses = 4;
     static constexpr int numExtraTaps = 20;
     static constexpr int plainTankType = 30;
+    // The predelays and the tank's delay lines.
+    static constexpr int numFixedLines = 12;
     static_assert (numInputAllpasses % 2 == 0, "the input diffusion runs its stages two at a time");
 
     latereverb_f();
@@ -73,6 +75,9 @@ public:
     int quietSamples = 0;
     bool resting = false;
     std::uintptr_t restingShape = 0;
+    // Per fixed line, then per cross all-pass (left, right): what its ring
+    // still holds from before the rest (silence::staleAhead).
+    int restingStale[numFixedLines + 2 * numCrossAllpasses] = {};
 
 private:
     // Samples per sub-block of the fast process; bounds only the work area, not
@@ -128,17 +133,18 @@ private:
     void noteQuiet (const float* inL, const float* inR, const float* outL, const float* outR, int count);
     void rest (float* outL, float* outR, int count);
     void advancePositions (int count) noexcept;
+    void beginRest() noexcept;
     bool filtersSilent() const noexcept;
     bool holdsOnlyZeros() const noexcept;
     std::uintptr_t lineShape() const noexcept;
     // The lines other than the fixed ones, as (buffer, size).
     template <typename Visit>
     void forEachLine (Visit&& visit) const;
-    std::array<fifodelay_f*, 12> fixedLines() noexcept
+    std::array<fifodelay_f*, numFixedLines> fixedLines() noexcept
     {
         return { &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR, &lineL1, &lineL2, &lineL3, &lineL4, &lineR1, &lineR2, &lineR3, &lineR4 };
     }
-    std::array<const fifodelay_f*, 12> fixedLines() const noexcept
+    std::array<const fifodelay_f*, numFixedLines> fixedLines() const noexcept
     {
         return { &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR, &lineL1, &lineL2, &lineL3, &lineL4, &lineR1, &lineR2, &lineR3, &lineR4 };
     }

@@ -59,15 +59,49 @@ namespace silence
         return p < 0 ? p + size : p;
     }
 
-    // A line's writes go round its whole ring, so a resting line needs zeros
-    // beyond its length too: then n samples of +0 leave every value as it is.
-    inline void advance (fifodelay_f& line, int n) noexcept
+    // Whether the `count` positions of a ring (length mask + 1) from `start`
+    // on are all +0.
+    inline bool ringPositiveZero (const float* ring, int mask, int start, int count) noexcept
     {
-        if (line.size > 0)
-            line.pos = static_cast<int> ((static_cast<long long> (line.pos) + n) & line.mask);
+        const int first = count < mask + 1 - start ? count : mask + 1 - start;
+        return allPositiveZero (ring + start, first) && allPositiveZero (ring, count - first);
     }
 
-    inline bool silent (const fifodelay_f& line) noexcept { return line.size == 0 || allPositiveZero (line.buffer, line.capacity); }
+    // A resting line's ring still holds, ahead of its writes, what it kept from
+    // before the rest: the positions the line moves onto get the zeros its
+    // writes would store until the writes have gone round the ring once.
+    // `stale` counts those positions still ahead (staleAhead when the rest begins).
+    inline int staleAhead (const fifodelay_f& line) noexcept { return line.size > 0 ? line.capacity - line.size : 0; }
+
+    // The `count` positions of a ring (length mask + 1) from `start` on, wrapping once.
+    inline void zeroRing (float* ring, int mask, int start, int count) noexcept
+    {
+        const int first = count < mask + 1 - start ? count : mask + 1 - start;
+        zeroFloats (ring + start, first);
+        zeroFloats (ring, count - first);
+    }
+
+    // n writes of +0 from `pos` on, into a ring that holds only zeros but for
+    // the `stale` positions ahead.
+    inline void writeZeros (float* ring, int mask, int& pos, int n, int& stale) noexcept
+    {
+        const int fresh = n < stale ? n : stale;
+        zeroRing (ring, mask, pos, fresh);
+        stale -= fresh;
+        pos = static_cast<int> ((static_cast<long long> (pos) + n) & mask);
+    }
+
+    // n samples of +0 input into a silent line.
+    inline void advance (fifodelay_f& line, int n, int& stale) noexcept
+    {
+        if (line.size > 0 && n > 0)
+            writeZeros (line.buffer, line.mask, line.pos, n, stale);
+    }
+
+    inline bool silent (const fifodelay_f& line) noexcept
+    {
+        return line.size == 0 || ringPositiveZero (line.buffer, line.mask, (line.pos - line.size) & line.mask, line.size);
+    }
 
     // The all-pass line keeps its input unflushed, so with a gain of 0.5 or more
     // the smallest subnormals circulate for good. Such a line rests all the
@@ -75,10 +109,7 @@ namespace silence
     // and the output flushes to +0: it is its own fixed point (advance).
     inline bool silent (const allpassdelay_f& a) noexcept
     {
-        bool zeros = true;
-        for (int i = 0; i < a.size && zeros; ++i)
-            zeros = bits (a.sample (i)) == 0;
-        if (zeros)
+        if (a.size <= 0 || ringPositiveZero (a.buffer, a.mask, (a.pos - a.size) & a.mask, a.size))
             return true;
         for (int i = 0; i < a.size; ++i)
         {
@@ -90,14 +121,28 @@ namespace silence
         return true;
     }
 
-    // n samples of +0 input into a silent all-pass: each write stores the value
-    // read size samples before it, so the line's values move round the ring as
-    // they are. In runs of at most size, so no run reads what it writes
-    // (source and destination may overlap in memory, never in time).
-    inline void advance (allpassdelay_f& a, int n) noexcept
+    // For a line of +0 as for a fixed line; one holding fixed points (-1) moves
+    // them on every write.
+    inline int staleAhead (const allpassdelay_f& a) noexcept
     {
         if (a.size <= 0)
+            return 0;
+        return ringPositiveZero (a.buffer, a.mask, (a.pos - a.size) & a.mask, a.size) ? a.capacity - a.size : -1;
+    }
+
+    // n samples of +0 input into a silent all-pass: each write stores the value
+    // read size samples before it, so fixed points move round the ring as they
+    // are. In runs of at most size, so no run reads what it writes (source and
+    // destination may overlap in memory, never in time).
+    inline void advance (allpassdelay_f& a, int n, int& stale) noexcept
+    {
+        if (a.size <= 0 || n <= 0)
             return;
+        if (stale >= 0)
+        {
+            writeZeros (a.buffer, a.mask, a.pos, n, stale);
+            return;
+        }
         for (int done = 0; done < n;)
         {
             const int from = (a.pos - a.size) & a.mask;

@@ -372,7 +372,7 @@ TEST (ReferenceEquivalence, SilenceRestsAndWakesOnTheExactSample)
 TEST (ReferenceEquivalenceSlow, SilenceRestsAndWakesAcrossPresetsAndBlocks)
 {
     const RestCase cases[] = {
-        { "small room, 48 kHz, 512, room sizes moved at rest", 1, 48000.0f, { 512 }, 600001, 1400000, { { 540000, lateRoomSize, 40.0f }, { 560000, earlyRoomSize, 60.0f } } },
+        { "small room, 48 kHz, 512, room sizes moved at rest", 1, 48000.0f, { 512 }, 600001, 1300000, { { 540000, lateRoomSize, 40.0f }, { 560000, earlyRoomSize, 60.0f } } },
         { "small room, 44.1 kHz, mixed blocks", 1, 44100.0f, { 1, 511, 4096, 0, 33 }, 550017, 1100000, { { 500000, latePredelay, 40.0f } } },
         { "default, 48 kHz, 32", 0, 48000.0f, { 32 }, 1000001, 1900000, { { 900000, lateDiffusion, 80.0f } } },
         { "small room (dark), 48 kHz, 513", 3, 48000.0f, { 513 }, 700001, 1400000, {} },

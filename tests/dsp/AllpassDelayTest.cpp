@@ -103,9 +103,15 @@ TEST (AllpassDelay, RestingAdvanceStoresWhatSilenceWould)
         int n;
     };
     const Row rows[] = {
-        { 5, 5, 3, 2 }, { 5, 8, 6, 13 }, { 100, 128, 90, 300 }, { 100, 1024, 1000, 77 }, { 64, 64, 10, 200 }, { 1, 4, 3, 9 },
+        { 5, 5, 3, 2 },
+        { 5, 8, 6, 13 },
+        { 100, 128, 90, 300 },
+        { 100, 1024, 1000, 77 },
+        { 64, 64, 10, 200 },
+        { 1, 4, 3, 9 },
         // A ring far longer than the line: one copy must not run past the line.
-        { 5, 64, 3, 40 }, { 3, 16, 20, 31 },
+        { 5, 64, 3, 40 },
+        { 3, 16, 20, 31 },
     };
     for (const auto& row : rows)
     {
@@ -129,7 +135,8 @@ TEST (AllpassDelay, RestingAdvanceStoresWhatSilenceWould)
         }
         ASSERT_TRUE (velmora::dsp::silence::silent (resting)) << row.size;
 
-        velmora::dsp::silence::advance (resting, row.n);
+        int stale = velmora::dsp::silence::staleAhead (resting);
+        velmora::dsp::silence::advance (resting, row.n, stale);
         for (int i = 0; i < row.n; ++i)
             ASSERT_EQ (playing.process (0.0f), 0.0f) << row.size;
         EXPECT_EQ (resting.pos, playing.pos) << row.size;

@@ -1,4 +1,5 @@
 #include "dsp/fifodelay_f.h"
+#include "dsp/silence_f.h"
 
 #include <gtest/gtest.h>
 
@@ -142,4 +143,51 @@ TEST (FifoDelay, LazyResizesMatchAQueue)
         }
     }
     EXPECT_GT (d.capacity, 512);
+}
+
+// A line at rest holds only zeros, but its ring may still hold older samples
+// ahead of the writes (here from before a shrink). Resting advances, however
+// they are cut, must leave every position the line reads as processing +0
+// would, through and past one pass round the ring.
+TEST (FifoDelay, RestingAdvancesStoreWhatSilenceWould)
+{
+    struct Row
+    {
+        int size;
+        int shrinkTo;
+        std::vector<int> runs;
+    };
+    const Row rows[] = {
+        { 60, 5, { 3, 40, 17, 200 } },
+        { 100, 64, { 1000 } },
+        { 128, 100, { 27, 1, 100, 64 } },
+        { 10, 10, { 7, 7, 7 } },
+    };
+    for (const auto& row : rows)
+    {
+        fifodelay_f resting, playing;
+        for (fifodelay_f* d : { &resting, &playing })
+        {
+            d->resize (row.size);
+            for (int i = 0; i < 3 * row.size; ++i)
+                d->process ((float) (i + 1));
+            d->resize (row.shrinkTo);
+            for (int i = 0; i < row.shrinkTo; ++i)
+                d->process (0.0f);
+        }
+        ASSERT_TRUE (velmora::dsp::silence::silent (resting));
+        int stale = velmora::dsp::silence::staleAhead (resting);
+        for (int n : row.runs)
+        {
+            velmora::dsp::silence::advance (resting, n, stale);
+            for (int i = 0; i < n; ++i)
+                playing.process (0.0f);
+            ASSERT_EQ (resting.pos, playing.pos);
+            for (int t = 1; t <= row.shrinkTo; ++t)
+                ASSERT_EQ (resting.tap (t), 0.0f) << row.size << " age " << t;
+            // What a later growth would read: the ring beyond the line as processing left it.
+            for (int i = 0; i < resting.capacity; ++i)
+                ASSERT_EQ (resting.buffer[i], playing.buffer[i]) << row.size << " at " << i;
+        }
+    }
 }
