@@ -53,6 +53,32 @@ void postChange (ReverbEngine& engine, Change change, int k)
         engine.setLatePredelay (ms);
 }
 
+// One engine fed the same noise block after block, each block timed on its own.
+struct TimedEngine
+{
+    TimedEngine (float rate, int blockSize)
+        : block (blockSize), inL (velmora::bench::noise ((std::size_t) blockSize, 1)), inR (velmora::bench::noise ((std::size_t) blockSize, 2)), outL (inL.size()), outR (inL.size())
+    {
+        engine->setSampleRate (rate);
+    }
+
+    // Microseconds; counts as a refill when the noise table is taken over in it.
+    double timeBlock (bool* refills = nullptr)
+    {
+        if (refills != nullptr)
+            *refills = engine->late.noise.remaining < block;
+        const auto begin = std::chrono::steady_clock::now();
+        engine->process (inL.data(), inR.data(), outL.data(), outR.data(), block);
+        benchmark::DoNotOptimize (outL.data());
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - begin).count();
+    }
+
+    std::unique_ptr<ReverbEngine> engine = std::make_unique<ReverbEngine>();
+    int block;
+    std::vector<float> inL, inR, outL, outR;
+};
+
 void changeBlocks (benchmark::State& state)
 {
     const auto rate = (float) state.range (0);
@@ -61,26 +87,12 @@ void changeBlocks (benchmark::State& state)
     constexpr int changes = 200;
     constexpr int blocksBetween = 6;
 
-    auto engine = std::make_unique<ReverbEngine>();
-    engine->setSampleRate (rate);
-    const auto inL = velmora::bench::noise ((std::size_t) block, 1);
-    const auto inR = velmora::bench::noise ((std::size_t) block, 2);
-    std::vector<float> outL (inL.size()), outR (inL.size());
-
-    using clock = std::chrono::steady_clock;
-    const auto timeBlock = [&]
-    {
-        const auto begin = clock::now();
-        engine->process (inL.data(), inR.data(), outL.data(), outR.data(), block);
-        benchmark::DoNotOptimize (outL.data());
-        benchmark::ClobberMemory();
-        return std::chrono::duration<double, std::micro> (clock::now() - begin).count();
-    };
+    TimedEngine timed (rate, block);
 
     // Settle the defaults, warm the caches and let the core reach its clock:
     // blocks for a fifth of a second.
     for (double spent = 0.0; spent < 200000.0;)
-        spent += timeBlock();
+        spent += timed.timeBlock();
 
     std::vector<double> plain, changed, refill, other;
     for (auto _ : state)
@@ -92,15 +104,15 @@ void changeBlocks (benchmark::State& state)
         // A block in which the noise table is taken over counts as a refill block.
         const auto timeInto = [&] (std::vector<double>& otherwise)
         {
-            const bool refills = engine->late.noise.remaining < block;
-            const double t = timeBlock();
+            bool refills = false;
+            const double t = timed.timeBlock (&refills);
             (refills ? refill : otherwise).push_back (t);
         };
         for (int k = 0; k < changes; ++k)
         {
             for (int b = 0; b < blocksBetween; ++b)
                 timeInto (plain);
-            postChange (*engine, change, k);
+            postChange (*timed.engine, change, k);
             timeInto (change == none ? plain : changed);
             // The blocks right after a change, where work spread over blocks would show.
             for (int b = 0; b < 3; ++b)
@@ -127,28 +139,19 @@ void noiseRefillBlocks (benchmark::State& state)
 {
     const auto rate = (float) state.range (0);
     const auto block = (int) state.range (1);
-    constexpr int refills = 200;
+    constexpr int takeOvers = 200;
 
-    auto engine = std::make_unique<ReverbEngine>();
-    engine->setSampleRate (rate);
-    const auto inL = velmora::bench::noise ((std::size_t) block, 1);
-    const auto inR = velmora::bench::noise ((std::size_t) block, 2);
-    std::vector<float> outL (inL.size()), outR (inL.size());
-
-    using clock = std::chrono::steady_clock;
+    TimedEngine timed (rate, block);
     std::vector<double> plain, refill;
     for (auto _ : state)
     {
         for (int warm = 0; warm < 2000; ++warm)
-            engine->process (inL.data(), inR.data(), outL.data(), outR.data(), block);
-        while ((int) refill.size() < refills)
+            timed.timeBlock();
+        while ((int) refill.size() < takeOvers)
         {
-            const bool refills = engine->late.noise.remaining < block;
-            const auto begin = clock::now();
-            engine->process (inL.data(), inR.data(), outL.data(), outR.data(), block);
-            benchmark::DoNotOptimize (outL.data());
-            benchmark::ClobberMemory();
-            (refills ? refill : plain).push_back (std::chrono::duration<double, std::micro> (clock::now() - begin).count());
+            bool refills = false;
+            const double t = timed.timeBlock (&refills);
+            (refills ? refill : plain).push_back (t);
         }
     }
 
