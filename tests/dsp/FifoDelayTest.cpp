@@ -89,6 +89,23 @@ TEST (FifoDelay, ClearAndRelease)
     d.clear();
 }
 
+// A growth past the reserved ring moves the line, oldest first, into a larger
+// one; the write position had wrapped, so the line was in two parts.
+TEST (FifoDelay, GrowingPastTheRingKeepsTheLine)
+{
+    fifodelay_f d;
+    d.resize (100);
+    for (int i = 1; i <= 250; ++i)
+        d.process ((float) i);
+    const int oldCapacity = d.capacity;
+    d.resize (1000);
+    ASSERT_GT (d.capacity, oldCapacity);
+    for (int i = 0; i < 900; ++i)
+        ASSERT_EQ (d.process (0.0f), 0.0f) << i;
+    for (int i = 151; i <= 250; ++i)
+        ASSERT_EQ (d.process (0.0f), (float) i);
+}
+
 // The ring is larger than the line and keeps what a shrink dropped: a later
 // growth must read zeros there, not the old samples. Random lazy resizes (some
 // past the capacity, which re-lays the ring out), pass-through and runs of any
