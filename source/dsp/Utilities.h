@@ -7,7 +7,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
-#include <type_traits>
 
 namespace velmora::dsp
 {
@@ -70,30 +69,20 @@ private:
 float linearToDb (float gain) noexcept;
 float dbToLinear (float db) noexcept;
 
-// The transform that keeps every sample as it is; skips the pass.
-struct keepSamples
-{
-    float operator() (float x) const noexcept { return x; }
-};
-
 // Moves a line's history when it is resized, inside the line's own memory
-// (capacity at least n, so nothing is allocated), moving as little as it can.
-// The old line holds oldSize samples, the oldest at `oldest`; afterwards the
-// line of n samples, read from the returned position on, gives what a fresh
-// line would: growth keeps every sample, behind n - oldSize zeros; a shrink
-// keeps the newest n. Each kept sample passes through transform (a
-// sample-by-sample function: what the old line's own read with silence
-// returns). Positions only matter relative to the read position, so the
-// layout need not start at 0. With zeroGrowth false the zeros a growth puts
-// in front of the history are left unwritten (the caller writes them as its
-// reads reach them).
+// (capacity at least n, so nothing is allocated). The old line holds oldSize
+// samples, the oldest at `oldest`; afterwards the line of n samples, read from
+// the returned position on, gives what a fresh line would: growth keeps every
+// sample, behind n - oldSize zeros; a shrink keeps the newest n. Each kept
+// sample passes through transform (a sample-by-sample function: what the old
+// line's own read with silence returns). Positions only matter relative to the
+// read position, so the layout need not start at 0.
 template <typename Transform>
-int carryOverHistory (float* line, int n, int oldSize, int oldest, Transform transform, bool zeroGrowth = true)
+int carryOverHistory (float* line, int n, int oldSize, int oldest, Transform transform)
 {
     if (oldSize <= 0)
     {
-        if (zeroGrowth)
-            zeroFloats (line, n);
+        zeroFloats (line, n);
         return 0;
     }
 
@@ -101,14 +90,7 @@ int carryOverHistory (float* line, int n, int oldSize, int oldest, Transform tra
     // same pass (in place where they stay); the loop runs away from the overlap.
     const auto carry = [line, transform] (int to, int from, int count)
     {
-        if (count <= 0)
-            return;
-        if constexpr (std::is_same_v<Transform, keepSamples>)
-        {
-            if (to != from)
-                std::memmove (line + to, line + from, static_cast<std::size_t> (count) * sizeof (float));
-        }
-        else if (to > from)
+        if (to > from)
         {
             for (int i = count - 1; i >= 0; --i)
                 line[to + i] = transform (line[from + i]);
@@ -122,39 +104,12 @@ int carryOverHistory (float* line, int n, int oldSize, int oldest, Transform tra
 
     if (oldSize <= n)
     {
-        // Zeros between the newest (before `oldest`) and the oldest.
+        // Zeros between the newest (before `oldest`) and the oldest: the
+        // older part moves up by the growth.
         const int growth = n - oldSize;
-        if constexpr (std::is_same_v<Transform, keepSamples>)
-        {
-            // Untransformed, the newer part may move instead of the older one
-            // when it is the shorter: it goes behind the older part, wrapping
-            // into the front, and the zeros go before the older part.
-            const int newer = oldest;
-            if (growth > 0 && newer < oldSize - oldest)
-            {
-                if (newer <= growth)
-                {
-                    carry (oldSize, 0, newer);
-                    const int start = oldSize + newer;
-                    if (zeroGrowth)
-                    {
-                        zeroFloats (line + start, n - start);
-                        zeroFloats (line, newer);
-                    }
-                    return start < n ? start : 0;
-                }
-                carry (oldSize, 0, growth);
-                carry (0, growth, newer - growth);
-                if (zeroGrowth)
-                    zeroFloats (line + (newer - growth), growth);
-                return newer - growth;
-            }
-        }
-        // The older part moves up by the growth.
         carry (0, 0, oldest);
         carry (oldest + growth, oldest, oldSize - oldest);
-        if (zeroGrowth)
-            zeroFloats (line + oldest, growth);
+        zeroFloats (line + oldest, growth);
         return oldest;
     }
 

@@ -73,20 +73,12 @@ namespace silence
     // `stale` counts those positions still ahead (staleAhead when the rest begins).
     inline int staleAhead (const fifodelay_f& line) noexcept { return line.size > 0 ? line.capacity - line.size : 0; }
 
-    // The `count` positions of a ring (length mask + 1) from `start` on, wrapping once.
-    inline void zeroRing (float* ring, int mask, int start, int count) noexcept
-    {
-        const int first = count < mask + 1 - start ? count : mask + 1 - start;
-        zeroFloats (ring + start, first);
-        zeroFloats (ring, count - first);
-    }
-
     // n writes of +0 from `pos` on, into a ring that holds only zeros but for
     // the `stale` positions ahead.
     inline void writeZeros (float* ring, int mask, int& pos, int n, int& stale) noexcept
     {
         const int fresh = n < stale ? n : stale;
-        zeroRing (ring, mask, pos, fresh);
+        zeroCircular (ring, mask + 1, pos, 0, fresh);
         stale -= fresh;
         pos = static_cast<int> ((static_cast<long long> (pos) + n) & mask);
     }

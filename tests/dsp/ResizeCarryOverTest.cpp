@@ -30,7 +30,7 @@ const Row rows[] = {
     { "grow, unwrapped", 4, 3, 9 },
     { "grow, wrapped", 5, 13, 8 },
     { "grow by one", 6, 6, 7 },
-    // The newer part the shorter: it moves instead, by more or less than the growth.
+    // The newer part the shorter, and shorter or longer than the growth.
     { "grow, newer part shorter than the growth", 10, 12, 13 },
     { "grow, newer part longer than the growth", 10, 14, 12 },
     { "shrink, wrapped", 9, 20, 4 },
