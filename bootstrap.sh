@@ -16,7 +16,7 @@ packages=(
     libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-open-sans clang-format
-    python3 dpkg-dev file lintian help2man
+    python3 parallel dpkg-dev file lintian help2man
     clang-14 libclang-rt-14-dev
 )
 
@@ -92,30 +92,29 @@ make_package() { # dir, extra cmake args...
 
 run_tests() {
     check_format
-    # Sanitizer builds first; the full Release run comes last so its summary closes the output.
-    configure_and_build "$top/build/tsan" "velmora_core_tests" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=thread \
-        -DVELMORA_BUILD_BENCH=OFF -DVELMORA_WERROR=ON
+    # Two trees compile the framework: the sanitizer tree and Release. The thread
+    # sanitizer needs neither: the engine and the DSP build without JUCE.
+    configure_and_build "$top/build/tsan" "velmora_engine_tests" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=thread \
+        -DVELMORA_DSP_ONLY=ON -DVELMORA_BUILD_BENCH=OFF -DVELMORA_WERROR=ON
     say "Thread sanitizer run"
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
         ctest --test-dir "$top/build/tsan" --output-on-failure --no-tests=error -j "$jobs" -L concurrency
 
-    configure_and_build "$top/build/asan" "" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined \
-        -DVELMORA_BUILD_BENCH=OFF -DVELMORA_WERROR=ON
-    say "Address and undefined-behaviour sanitizer run"
+    # One clang tree with address and undefined-behaviour checks and the fuzzer's
+    # coverage in everything, JUCE included: it runs the suite (-LE slow) and the
+    # fuzz targets (label fuzz, VELMORA_FUZZ_SECONDS each) together. -O1 with line
+    # tables: the reports keep their lines and the framework compiles a third faster
+    # than with -O2 -g. NDEBUG stays undefined, so the framework's debug checks (its
+    # leak detector among them) stay on, as in a Debug build. Warnings are held to
+    # gcc's set by the Release build (clang's -Wconversion adds sign changes).
+    local sanFlags="-O1 -gline-tables-only"
+    CC=clang-14 CXX=clang++-14 configure_and_build "$top/build/sanitize" "" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanFlags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanFlags" \
+        -DVELMORA_FUZZ=ON -DVELMORA_FUZZ_SECONDS="${VELMORA_FUZZ_SECONDS:-60}" -DVELMORA_BUILD_BENCH=OFF -DVELMORA_WERROR=OFF
+    say "Address and undefined-behaviour sanitizer run, fuzzing included"
     ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$top/tests/sanitizers/lsan.supp" \
         UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$top/tests/sanitizers/ubsan.supp" \
-        ctest --test-dir "$top/build/asan" --output-on-failure --no-tests=error -j "$jobs" -LE slow
-
-    # libFuzzer needs clang; only the fuzz targets are built, each runs a bounded time.
-    # -O1 with line tables: the reports keep their lines, JUCE compiles a third faster than
-    # with -O2 -g, and the targets run as fast. Warnings are held to gcc's set by the other
-    # builds (clang's -Wconversion adds sign changes).
-    local fuzzFlags="-O1 -gline-tables-only -DNDEBUG"
-    CC=clang-14 CXX=clang++-14 configure_and_build "$top/build/fuzz" "velmora_fuzzers" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$fuzzFlags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$fuzzFlags" \
-        -DVELMORA_FUZZ=ON -DVELMORA_FUZZ_SECONDS="${VELMORA_FUZZ_SECONDS:-60}" -DVELMORA_BUILD_BENCH=OFF -DVELMORA_WERROR=OFF
-    say "Fuzzing"
-    ctest --test-dir "$top/build/fuzz" --output-on-failure --no-tests=error -j "$jobs" -L '^fuzz$'
+        ctest --test-dir "$top/build/sanitize" --output-on-failure --no-tests=error -j "$jobs" -LE slow
 
     # Tests and benchmarks named on: an earlier `install` leaves them off in this build's cache.
     local release=(-DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_BENCH=ON)

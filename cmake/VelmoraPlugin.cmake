@@ -28,7 +28,6 @@ set(VELMORA_VST3_PRESETS_DIR ${CMAKE_BINARY_DIR}/presets/VST3)
 target_sources(Velmora PRIVATE
     ${CMAKE_SOURCE_DIR}/source/ParameterLayout.cpp
     ${CMAKE_SOURCE_DIR}/source/PluginProcessor.cpp
-    ${CMAKE_SOURCE_DIR}/source/ReverbEngine.cpp
     ${CMAKE_SOURCE_DIR}/source/PresetManager.cpp
     ${CMAKE_SOURCE_DIR}/source/ABStateManager.cpp
     ${CMAKE_SOURCE_DIR}/source/SavedState.cpp
@@ -71,7 +70,7 @@ target_compile_definitions(Velmora
 target_link_libraries(Velmora
     PUBLIC
         VelmoraData
-        velmora_dsp
+        velmora_engine
     PRIVATE
         juce::juce_audio_utils
         juce::juce_audio_formats

@@ -6,8 +6,9 @@
 #include <cmath>
 #include <thread>
 
-// Run under the thread sanitizer in CI: every parameter moves on a second thread
-// while the audio thread processes (and automates a few itself, as hosts do).
+// Every parameter moves on a second thread while the audio thread processes (and
+// automates a few itself, as hosts do), through the host's parameter objects.
+// The thread sanitizer runs the engine's own test of the same (tests/engine).
 namespace
 {
 float randomNormalised (unsigned& seed)

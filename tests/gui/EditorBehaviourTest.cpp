@@ -328,7 +328,7 @@ TEST_F (EditorBehaviour, AboutText)
                    + " Velmora is a free and open source mono/stereo to stereo reverb audio plugin built on a classic family of algorithmic reverberators. For more information and contact options, visit "
                    + VELMORA_COMPANY_WEBSITE);
     EXPECT_EQ (lines[1], "");
-    EXPECT_EQ (lines[2], "Version: 0.5.0");
+    EXPECT_EQ (lines[2], "Version: 0.6.0");
     EXPECT_EQ (lines[3], juce::String ("Format: ") + juce::AudioProcessor::getWrapperTypeDescription (juce::PluginHostType::getPluginLoadedAs()));
     EXPECT_EQ (lines[4], juce::String ("Host: ") + juce::PluginHostType().getHostDescription());
     EXPECT_EQ (lines[5], "OS: " + juce::SystemStats::getOperatingSystemName());

@@ -51,7 +51,7 @@ TEST_P (HostedPlugin, DescriptionIsWhatTheHostLists)
     if (kind() == Format::vst3)
     {
         EXPECT_EQ (d.category, "Fx|Reverb");
-        EXPECT_EQ (d.version, "0.5.0");
+        EXPECT_EQ (d.version, "0.6.0");
         EXPECT_EQ (d.fileOrIdentifier, host::builtVst3Bundle().getFullPathName());
     }
     else

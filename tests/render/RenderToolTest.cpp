@@ -583,7 +583,10 @@ TEST_F (RenderTool, EachErrorExitsWithTwoAndWritesNothing)
         { "two outputs", { "mono.wav", "out.wav", "-o", "other.wav" }, "two outputs" },
         { "ambiguous option", { "--list" }, "is ambiguous" },
         { "flag given a value", { "mono.wav", "out.wav", "--quiet=yes" }, "takes no value" },
-        { "batch folder missing", { "mono.wav", "-d", "nowhere" }, "no such folder" },
+        { "batch folder's parent missing", { "mono.wav", "-d", "nowhere/wet" }, "its parent" },
+        { "batch folder is a file", { "mono.wav", "-d", "garbage.wav" }, "it is a file, not a folder" },
+        { "batch setting unknown: no folder made", { "mono.wav", "-d", "wet", "--set", "size=3" }, "valid ids: dryLevel" },
+        { "batch state missing: no folder made", { "mono.wav", "-d", "wet", "--state", "none.state" }, "no such file" },
         { "batch without inputs", { "-d", "." }, "none given" },
         { "batch with one output", { "mono.wav", "-d", ".", "-o", "x.wav" }, "each output is named after its input" },
         { "batch report named", { "mono.wav", "-d", ".", "--report", "r.png" }, "--report takes no file name" },
@@ -618,7 +621,7 @@ TEST_F (RenderTool, HelpAndListsExitCleanly)
         { "help", { "--help" }, "Examples:" },
         { "short help", { "-h" }, "--preset NAME|INDEX" },
         { "abbreviated long option", { "--he" }, "Usage: velmora-render" },
-        { "version", { "--version" }, "velmora-render 0.5.0" },
+        { "version", { "--version" }, "velmora-render 0.6.0" },
         { "presets", { "--list-presets" }, "34  Long Reverb (30s)" },
         { "parameters", { "--list-parameters" }, "latePredelay" },
     };
@@ -899,6 +902,15 @@ TEST_F (RenderTool, BatchEqualsSingleFileRendersWhateverTheJobCount)
             EXPECT_TRUE (bytesOf (single) == bytesOf (batch)) << row.folder << " " << in.name;
         }
     }
+}
+
+TEST_F (RenderTool, ABatchMakesItsFolderInAnExistingParent)
+{
+    writeAudio (file ("a.wav"), music (2, 4000, 16000.0), 16000.0, 16);
+    const auto result = run ({ "a.wav", "-d", "wet", "--tail", "0.2", "-q", "--report-json", "wet/levels.json" });
+    ASSERT_EQ (result.status, 0) << result.output;
+    EXPECT_TRUE (file ("wet/a-velmora.wav").existsAsFile());
+    EXPECT_TRUE (file ("wet/levels.json").existsAsFile()) << "a summary inside the folder made";
 }
 
 TEST_F (RenderTool, ABadFileInABatchIsSkippedOnOneLine)

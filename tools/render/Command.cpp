@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <thread>
 
+#include <unistd.h>
+
 namespace velmora::render
 {
 namespace
@@ -36,6 +38,64 @@ namespace
     juce::File reportBeside (const juce::File& output)
     {
         return output.withFileExtension ("png");
+    }
+
+    // --- where a run writes -------------------------------------------------------------
+
+    // The files the options name besides the audio, resolved and checked before
+    // any work, in single-file and batch mode alike. A batch's folder may be
+    // missing: it is made, in a parent that exists, once every check has passed.
+    struct Targets
+    {
+        juce::File folder; // -d; empty in single-file mode
+        bool folderToMake = false;
+        juce::File report, saveState, levelSummary, octaveDecay; // empty: not asked for
+
+        void check (const juce::File& target, const juce::String& what) const
+        {
+            if (target == juce::File() || (folderToMake && target.getParentDirectory() == folder))
+                return;
+            PendingOutputs::checkWritable (target, what);
+        }
+
+        void makeFolder() const
+        {
+            if (folderToMake && ! folder.createDirectory())
+                throw RenderError ("cannot make the folder " + quoted (folder).toStdString());
+        }
+    };
+
+    Targets checkTargets (const RenderOptions& options)
+    {
+        Targets targets;
+        if (options.outputDir.isNotEmpty())
+        {
+            targets.folder = resolve (options.outputDir);
+            const auto parent = targets.folder.getParentDirectory();
+            if (targets.folder.existsAsFile())
+                throw RenderError ("cannot write into " + quoted (targets.folder).toStdString() + ": it is a file, not a folder");
+            if (! targets.folder.isDirectory())
+            {
+                if (! parent.isDirectory())
+                    throw RenderError ("cannot make the folder " + quoted (targets.folder).toStdString() + ": its parent " + quoted (parent).toStdString() + " does not exist");
+                if (::access (parent.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
+                    throw RenderError ("cannot make the folder " + quoted (targets.folder).toStdString() + ": its parent " + quoted (parent).toStdString() + " is not writable");
+                targets.folderToMake = true;
+            }
+        }
+
+        const auto named = [] (const juce::String& path)
+        { return path.isNotEmpty() ? resolve (path) : juce::File(); };
+        targets.report = named (options.reportPath);
+        targets.saveState = named (options.saveStatePath);
+        targets.levelSummary = named (options.reportJsonPath);
+        targets.octaveDecay = named (options.octaveDecayPath);
+
+        targets.check (targets.report, "report");
+        targets.check (targets.saveState, "state file");
+        targets.check (targets.levelSummary, "level summary");
+        targets.check (targets.octaveDecay, "decay file");
+        return targets;
     }
 
     // --- the level summary for scripts -------------------------------------------------
@@ -126,25 +186,21 @@ namespace
         AudioFiles().formatFor (job.output);
         PendingOutputs::checkWritable (job.output, "output");
 
-        job.report = options.reportPath.isNotEmpty() ? resolve (options.reportPath)
-                     : options.reportBesideOutput    ? reportBeside (job.output)
-                                                     : juce::File();
-        job.saveState = options.saveStatePath.isNotEmpty() ? resolve (options.saveStatePath) : juce::File();
-        const auto jsonFile = options.reportJsonPath.isNotEmpty() ? resolve (options.reportJsonPath) : juce::File();
-        job.analyse = jsonFile != juce::File();
-
-        if (job.report != juce::File())
+        const auto targets = checkTargets (options);
+        job.report = targets.report != juce::File() ? targets.report
+                     : options.reportBesideOutput   ? reportBeside (job.output)
+                                                    : juce::File();
+        job.saveState = targets.saveState;
+        job.octaveDecay = targets.octaveDecay;
+        job.analyse = targets.levelSummary != juce::File();
+        if (job.report != targets.report)
             PendingOutputs::checkWritable (job.report, "report");
-        if (job.saveState != juce::File())
-            PendingOutputs::checkWritable (job.saveState, "state file");
-        if (jsonFile != juce::File())
-            PendingOutputs::checkWritable (jsonFile, "level summary");
-        job.octaveDecay = options.octaveDecayPath.isNotEmpty() ? resolve (options.octaveDecayPath) : juce::File();
-        if (job.octaveDecay != juce::File())
-            PendingOutputs::checkWritable (job.octaveDecay, "decay file");
+        const auto jsonFile = targets.levelSummary;
 
         if (! isDemo && job.output == job.input)
             throw RenderError ("the output '" + job.output.getFullPathName().toStdString() + "' would overwrite the input");
+
+        job.state = readState (options);
 
         BarProgress progress (! options.quiet);
         const auto result = renderFile (job, options, options.quiet ? WarningSink() : WarningSink (warn), progress);
@@ -198,24 +254,20 @@ namespace
 
     int renderBatch (const RenderOptions& options)
     {
-        const auto folder = resolve (options.outputDir);
-        if (! folder.isDirectory())
-            throw RenderError ("cannot write into " + quoted (folder).toStdString() + ": no such folder");
-
-        const auto jsonFile = options.reportJsonPath.isNotEmpty() ? resolve (options.reportJsonPath) : juce::File();
-        const auto stateFile = options.saveStatePath.isNotEmpty() ? resolve (options.saveStatePath) : juce::File();
-        if (jsonFile != juce::File())
-            PendingOutputs::checkWritable (jsonFile, "level summary");
-        if (stateFile != juce::File())
-            PendingOutputs::checkWritable (stateFile, "state file");
+        const auto targets = checkTargets (options);
+        const auto& folder = targets.folder;
+        const auto& jsonFile = targets.levelSummary;
+        const auto& stateFile = targets.saveState;
+        const auto stateIn = readState (options);
 
         // The settings are checked, and their warnings shown, once for the whole batch.
         juce::MemoryBlock state;
         {
             HostedReverb host;
-            configure (host, options, options.quiet ? WarningSink() : WarningSink (warn));
+            configure (host, options, stateIn.get(), options.quiet ? WarningSink() : WarningSink (warn));
             state = host.saveState();
         }
+        targets.makeFolder();
 
         BatchProgressBar bar (! options.quiet, options.batchInputs.size());
         std::vector<Outcome> outcomes;
@@ -233,6 +285,7 @@ namespace
             outcome.job.report = options.reportBesideOutput ? reportBeside (outcome.job.output) : juce::File();
             outcome.job.analyse = jsonFile != juce::File();
             outcome.job.settingsWarned = true;
+            outcome.job.state = stateIn;
 
             for (auto& target : { outcome.job.output, outcome.job.report })
             {

@@ -87,7 +87,7 @@ juce::RangedAudioParameter* HostedReverb::findParameter (const juce::String& par
     return nullptr;
 }
 
-void HostedReverb::loadState (const juce::File& file)
+juce::MemoryBlock HostedReverb::readStateFile (const juce::File& file)
 {
     const auto shownName = file.getFullPathName();
 
@@ -109,7 +109,11 @@ void HostedReverb::loadState (const juce::File& file)
     if (xml == nullptr
         || (xml->getChildByName ("parameters") == nullptr && xml->getChildByName ("application") == nullptr))
         fail ("'" + shownName + "' is not a Velmora state file");
+    return data;
+}
 
+void HostedReverb::loadState (const juce::MemoryBlock& data)
+{
     processor.setStateInformation (data.getData(), (int) data.getSize());
 }
 

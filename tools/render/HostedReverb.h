@@ -32,8 +32,11 @@ public:
 
     ReverbAudioProcessor& getProcessor() noexcept { return processor; }
 
-    // Throws RenderError for an unreadable file or one that holds no Velmora state.
-    void loadState (const juce::File& file);
+    // A state file's block; throws RenderError for an unreadable file or one
+    // that holds no Velmora state.
+    static juce::MemoryBlock readStateFile (const juce::File& file);
+    // A block readStateFile returned.
+    void loadState (const juce::MemoryBlock& data);
     juce::MemoryBlock saveState();
 
     // By index ("15") or by name, any case ("large room"); returns the preset's name.

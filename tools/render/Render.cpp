@@ -107,10 +107,17 @@ namespace
 void requestInterrupt() noexcept { interrupted.store (true); }
 bool interruptRequested() noexcept { return interrupted.load(); }
 
-void configure (HostedReverb& host, const RenderOptions& options, const WarningSink& warn)
+std::shared_ptr<const juce::MemoryBlock> readState (const RenderOptions& options)
 {
-    if (options.statePath.isNotEmpty())
-        host.loadState (juce::File::getCurrentWorkingDirectory().getChildFile (options.statePath));
+    if (options.statePath.isEmpty())
+        return {};
+    return std::make_shared<const juce::MemoryBlock> (HostedReverb::readStateFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.statePath)));
+}
+
+void configure (HostedReverb& host, const RenderOptions& options, const juce::MemoryBlock* state, const WarningSink& warn)
+{
+    if (state != nullptr)
+        host.loadState (*state);
     if (options.preset)
         host.selectPreset (*options.preset);
 
@@ -169,7 +176,7 @@ FileResult renderInput (InputFile input, const FileJob& job, const RenderOptions
     }
 
     HostedReverb host;
-    configure (host, options, job.settingsWarned ? WarningSink() : warn);
+    configure (host, options, job.state.get(), job.settingsWarned ? WarningSink() : warn);
     host.prepare (input.numChannels, input.sampleRate, options.blockSize);
 
     result.tailSeconds = options.tailSeconds.value_or (host.getReportedTailSeconds());

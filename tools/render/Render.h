@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // One input rendered to its output, with its report and level summary: the
@@ -33,6 +34,7 @@ struct FileJob
     juce::File octaveDecay; // empty: no octave-band decay
     bool analyse = false; // levels and RT60 for --report-json
     bool settingsWarned = false; // a batch has shown the settings' warnings once already
+    std::shared_ptr<const juce::MemoryBlock> state; // the --state block as readState read it; empty: none
 };
 
 struct FileResult
@@ -60,10 +62,14 @@ struct RenderProgress
 
 using WarningSink = std::function<void (const juce::String&)>;
 
-// Settings in the tool's order: a saved state first, then a preset over it,
-// then single parameters; clamped or snapped values are reported to `warn`
-// (which may be empty).
-void configure (HostedReverb& host, const RenderOptions& options, const WarningSink& warn);
+// The --state file, read and checked once for a whole run however many files it
+// renders; empty when none is named. Throws RenderError.
+std::shared_ptr<const juce::MemoryBlock> readState (const RenderOptions& options);
+
+// Settings in the tool's order: the saved state read by readState first (if
+// any), then a preset over it, then single parameters; clamped or snapped
+// values are reported to `warn` (which may be empty).
+void configure (HostedReverb& host, const RenderOptions& options, const juce::MemoryBlock* state, const WarningSink& warn);
 
 // The demo as an input, at --rate or 48 kHz.
 InputFile openDemo (const RenderOptions& options);
