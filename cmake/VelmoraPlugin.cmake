@@ -19,6 +19,16 @@ juce_add_plugin(Velmora
     VST3_CATEGORIES Fx Reverb
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# clang links its sanitizer runtimes (and the fuzzer's coverage counters) into
+# executables only; a module's calls into them are left for the instrumented
+# program that loads it (the host tests, the framework's LV2 manifest helper).
+# The framework links the modules with --no-undefined, which turns each of those
+# calls into an error; -z undefs, given after it, allows them again.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (VELMORA_FUZZ OR VELMORA_SANITIZE MATCHES "address|undefined"))
+    target_link_options(Velmora_VST3 PRIVATE -Wl,-z,undefs)
+    target_link_options(Velmora_LV2 PRIVATE -Wl,-z,undefs)
+endif()
+
 include(${CMAKE_SOURCE_DIR}/resources/Resources.cmake)
 
 # Where tools/ writes the factory presets as VST3 preset files (the LV2 presets

@@ -11,7 +11,7 @@ TEST (Processor, Identity)
     ReverbAudioProcessor p;
     EXPECT_EQ (p.getName(), "Velmora");
     EXPECT_STREQ (JucePlugin_Name, "Velmora");
-    EXPECT_STREQ (JucePlugin_VersionString, "0.5.0");
+    EXPECT_STREQ (JucePlugin_VersionString, "0.6.0");
     EXPECT_STREQ (JucePlugin_Vst3Category, "Fx|Reverb");
     EXPECT_TRUE (p.hasEditor());
     EXPECT_FALSE (p.acceptsMidi());

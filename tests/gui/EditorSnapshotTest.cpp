@@ -1,6 +1,10 @@
 #include "EditorTestSupport.h"
 #include "GuiTestSupport.h"
 
+#include <algorithm>
+#include <set>
+#include <vector>
+
 namespace
 {
 using namespace editortest;
@@ -24,24 +28,60 @@ protected:
 };
 
 // Enlarged details, to check the small things by eye: the header, one slider
-// row and the bottom corner with the resizer.
+// row and the bottom corner with the resizer. Each must hold what it is named
+// after, and the enlargement must show the editor's own pixels.
 TEST_F (EditorSnapshot, RendersEnlargedDetails)
 {
+    constexpr int scale = 3;
+    const auto image = render (1024, 768, false, "editor-1024x768.png");
+    auto& e = *editor;
+    const auto inEditor = [&] (juce::Component& c)
+    { return e.getLocalArea (c.getParentComponent(), c.getBounds()); };
+
     struct Row
     {
         const char* file;
         juce::Rectangle<int> area;
+        std::vector<juce::Component*> subjects; // at least one must lie wholly inside the area
     };
     const Row rows[] = {
-        { "editor-detail-header.png", { 0, 0, 1024, 54 } },
-        { "editor-detail-row.png", { 0, 200, 512, 90 } },
-        { "editor-detail-corner.png", { 900, 690, 124, 78 } },
+        { "editor-detail-header.png", { 0, 0, 1024, 54 }, { &findOne<HeaderSection> (e) } },
+        { "editor-detail-row.png", { 0, 200, 512, 90 }, [&]
+          {
+              std::vector<juce::Component*> all;
+              for (auto* row : findAll<SliderComponent> (e))
+                  all.push_back (row);
+              return all;
+          }() },
+        { "editor-detail-corner.png", { 900, 690, 124, 78 }, { &findOne<juce::ResizableCornerComponent> (e) } },
     };
 
-    const auto image = render (1024, 768, false, "editor-1024x768.png");
     for (const auto& row : rows)
-        EXPECT_TRUE (guitest::writePng (guitest::onBackdrop (image.getClippedImage (row.area), juce::Colours::black, 3), row.file))
-            << row.file;
+    {
+        SCOPED_TRACE (row.file);
+        EXPECT_TRUE (std::any_of (row.subjects.begin(), row.subjects.end(), [&] (juce::Component* c)
+                                  { return row.area.contains (inEditor (*c)); }));
+
+        const auto crop = image.getClippedImage (row.area);
+        const auto detail = guitest::onBackdrop (crop, juce::Colours::black, scale);
+        ASSERT_EQ (detail.getWidth(), row.area.getWidth() * scale);
+        ASSERT_EQ (detail.getHeight(), row.area.getHeight() * scale);
+
+        // Every enlarged pixel is its source pixel, and the crop is not one flat colour.
+        int mismatches = 0;
+        std::set<juce::uint32> colours;
+        for (int y = 0; y < crop.getHeight(); ++y)
+            for (int x = 0; x < crop.getWidth(); ++x)
+            {
+                const auto source = crop.getPixelAt (x, y).getARGB();
+                colours.insert (source);
+                for (int k = 0; k < scale * scale; ++k)
+                    mismatches += detail.getPixelAt (x * scale + k % scale, y * scale + k / scale).getARGB() != source;
+            }
+        EXPECT_EQ (mismatches, 0);
+        EXPECT_GT (colours.size(), 2u);
+        EXPECT_TRUE (guitest::writePng (detail, row.file)) << row.file;
+    }
 }
 
 TEST_F (EditorSnapshot, RendersAtTheDefaultAndMinimumSizes)

@@ -254,10 +254,10 @@ namespace
 
     int renderBatch (const RenderOptions& options)
     {
-        const auto targets = checkTargets (options);
-        const auto& folder = targets.folder;
-        const auto& jsonFile = targets.levelSummary;
-        const auto& stateFile = targets.saveState;
+        const auto planned = checkTargets (options);
+        const auto& folder = planned.folder;
+        const auto& jsonFile = planned.levelSummary;
+        const auto& stateFile = planned.saveState;
         const auto stateIn = readState (options);
 
         // The settings are checked, and their warnings shown, once for the whole batch.
@@ -267,7 +267,7 @@ namespace
             configure (host, options, stateIn.get(), options.quiet ? WarningSink() : WarningSink (warn));
             state = host.saveState();
         }
-        targets.makeFolder();
+        planned.makeFolder();
 
         BatchProgressBar bar (! options.quiet, options.batchInputs.size());
         std::vector<Outcome> outcomes;

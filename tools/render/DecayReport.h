@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DecayAnalysis.h"
+#include "RenderAnalysis.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -8,19 +8,6 @@ namespace velmora::render
 {
 inline constexpr int reportWidth = 1200;
 inline constexpr int reportHeight = 900;
-
-// The decay of a render's tail: where it starts (after the input's last
-// sound), its Schroeder curve and the RT60 fitted to it.
-struct DecayMeasurement
-{
-    juce::int64 tailStart = -1; // in samples; -1: the input is silent, there is no tail to measure
-    std::vector<double> curveDb; // one value per frame of the tail
-    DecayFit fit;
-    double sampleRate = 48000.0;
-    double curveRate = 1000.0; // curve values per second
-};
-
-class WaveformSummary;
 
 // Pixel columns of the waveform pictures, which the summaries gather while rendering.
 int waveformColumns();

@@ -1,5 +1,6 @@
 #include "RenderAnalysis.h"
 
+#include "DecayReport.h"
 #include "OctaveDecay.h"
 
 #include <cmath>

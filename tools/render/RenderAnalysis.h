@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DecayReport.h"
+#include "DecayAnalysis.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -54,6 +54,17 @@ struct Levels
 
     void add (const juce::AudioBuffer<float>& chunk, int numSamples);
     double rms() const { return numValues > 0 ? std::sqrt (sumOfSquares / (double) numValues) : 0.0; }
+};
+
+// The decay of a render's tail: where it starts (after the input's last
+// sound), its Schroeder curve and the RT60 fitted to it.
+struct DecayMeasurement
+{
+    juce::int64 tailStart = -1; // in samples; -1: the input is silent, there is no tail to measure
+    std::vector<double> curveDb; // one value per frame of the tail
+    DecayFit fit;
+    double sampleRate = 48000.0;
+    double curveRate = 1000.0; // curve values per second
 };
 
 // The tail's energy decay at about 1 ms resolution. The tail starts after the
