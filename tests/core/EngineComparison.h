@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterIds.h"
 #include "ReverbEngine.h"
 #include "reference/ReverbEngine.h"
 
@@ -34,6 +35,18 @@ enum Param
     lateWander,
     numParams
 };
+
+constexpr bool sameText (const char* a, const char* b) { return *a == *b && (*a == 0 || sameText (a + 1, b + 1)); }
+
+// The order and the names are the plug-in's.
+static_assert (numParams == ParameterIds::count);
+static_assert (sameText (ParameterIds::all[dryLevel], "dryLevel") && sameText (ParameterIds::all[earlyLevel], "earlyLevel")
+               && sameText (ParameterIds::all[earlySendLevel], "earlySendLevel") && sameText (ParameterIds::all[lateLevel], "lateLevel")
+               && sameText (ParameterIds::all[stereoWidth], "stereoWidth") && sameText (ParameterIds::all[earlyDamping], "earlyDamping")
+               && sameText (ParameterIds::all[earlyRoomSize], "earlyRoomSize") && sameText (ParameterIds::all[lateDamping], "lateDamping")
+               && sameText (ParameterIds::all[lateDiffusion], "lateDiffusion") && sameText (ParameterIds::all[latePredelay], "latePredelay")
+               && sameText (ParameterIds::all[lateRoomSize], "lateRoomSize") && sameText (ParameterIds::all[lateDecay], "lateDecay")
+               && sameText (ParameterIds::all[lateSpin], "lateSpin") && sameText (ParameterIds::all[lateWander], "lateWander"));
 
 template <typename Engine>
 void setParam (Engine& e, int param, float v)

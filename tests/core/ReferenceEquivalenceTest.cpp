@@ -3,6 +3,7 @@
 
 #include "EngineComparison.h"
 #include "ParameterIds.h"
+#include "ParameterSpecs.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -73,13 +74,8 @@ void noiseWithNonFinite (int64_t frame, float& l, float& r)
     }
 }
 
-struct Range
-{
-    float start, end, step;
-};
-
-// The parameters' ranges, in host order.
-constexpr Range ranges[numParams] = { { 0, 100, 1 }, { 0, 100, 1 }, { 0, 100, 1 }, { 0, 100, 1 }, { 0, 100, 1 }, { 100, 16000, 1 }, { 0, 100, 1 }, { 100, 16000, 1 }, { 0, 100, 1 }, { 0, 200, 0.1f }, { 0, 100, 1 }, { 0.1f, 30, 0.01f }, { 0, 5, 0.1f }, { 0, 100, 1 } };
+// The parameters' ranges, in host order: the table the plug-in builds its parameters from.
+const ParameterSpec* const ranges = parameterSpecs;
 
 // Every parameter of a factory entry, in its own unit, read back from the processor.
 std::vector<std::pair<int, float>> presetValues (int index)
@@ -104,7 +100,7 @@ std::vector<ParamChange> automation (int64_t frames, int64_t every, uint64_t see
         {
             const uint32_t h = hash (seed * 7919u + n++);
             const int param = k == 0 ? (int) (h % numParams) : (k == 1 ? (h % 2 ? lateRoomSize : earlyRoomSize) : latePredelay);
-            const Range r = ranges[param];
+            const auto& r = ranges[param];
             const float u = (float) (hash (h) >> 8) / 16777216.0f;
             const float value = r.start + std::round (u * (r.end - r.start) / r.step) * r.step;
             changes.push_back ({ f, param, value });
@@ -134,7 +130,7 @@ std::vector<ParamChange> denseSizeAutomation (int64_t frames, int block, int pre
         for (int param : { earlyRoomSize, lateRoomSize, latePredelay })
         {
             const uint32_t h = hash (seed * 7919u + n++);
-            const Range r = ranges[param];
+            const auto& r = ranges[param];
             const float u = h % 13 == 0 ? 1.0f : (h % 17 == 0 ? 0.0f : (float) (hash (h) >> 8) / 16777216.0f);
             changes.push_back ({ f, param, r.start + std::round (u * (r.end - r.start) / r.step) * r.step });
         }
