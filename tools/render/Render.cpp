@@ -16,47 +16,51 @@ namespace
 
     juce::String seconds (double value) { return juce::String (value, 2) + " s"; }
 
-    // findTailStart over a stream: one pass for the peak, one for the last
-    // sample that reaches -60 dB against it. The octave-band filters need the
-    // tail start before the output they are fed, so the input is read ahead.
+    // findTailStart over a stream: one pass for the peak, then back from the end
+    // to the last sample that reaches -60 dB against it (usually within the last
+    // chunk). The octave-band filters need the tail start before the output they
+    // are fed, so the input is read ahead.
     juce::int64 findTailStartInStream (juce::AudioFormatReader& reader, juce::int64 length, int numChannels)
     {
         constexpr int chunk = 32768;
         juce::AudioBuffer<float> buffer (numChannels, chunk);
 
-        const auto forEachChunk = [&] (auto&& visit)
+        const auto readChunk = [&] (juce::int64 start)
         {
-            for (juce::int64 start = 0; start < length; start += chunk)
-            {
-                const int n = (int) std::min<juce::int64> (chunk, length - start);
-                if (! reader.read (&buffer, 0, n, start, true, true))
-                    throw RenderError ("cannot read the input: the audio data is damaged or cut short");
-                visit (start, n);
-            }
+            const int n = (int) std::min<juce::int64> (chunk, length - start);
+            if (! reader.read (&buffer, 0, n, start, true, true))
+                throw RenderError ("cannot read the input: the audio data is damaged or cut short");
+            return n;
         };
 
         float peak = 0.0f;
-        forEachChunk ([&] (juce::int64, int n)
-                      {
-                          for (int c = 0; c < numChannels; ++c)
-                              for (int i = 0; i < n; ++i)
-                                  peak = std::max (peak, std::abs (buffer.getSample (c, i))); });
+        for (juce::int64 start = 0; start < length; start += chunk)
+        {
+            const int n = readChunk (start);
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < n; ++i)
+                    peak = std::max (peak, std::abs (buffer.getSample (c, i)));
+        }
 
         if (! (peak > 0.0f) || ! std::isfinite (peak))
             return -1;
 
         const auto threshold = tailThreshold (peak);
-        juce::int64 last = -1;
-        forEachChunk ([&] (juce::int64 start, int n)
-                      {
-                          for (int c = 0; c < numChannels; ++c)
-                              for (int i = n - 1; i >= 0 && start + i > last; --i)
-                                  if (std::abs (buffer.getSample (c, i)) >= threshold)
-                                  {
-                                      last = start + i;
-                                      break;
-                                  } });
-        return last + 1;
+        for (juce::int64 start = (length - 1) / chunk * chunk; start >= 0; start -= chunk)
+        {
+            const int n = readChunk (start);
+            int last = -1;
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = n - 1; i > last; --i)
+                    if (std::abs (buffer.getSample (c, i)) >= threshold)
+                    {
+                        last = i;
+                        break;
+                    }
+            if (last >= 0)
+                return start + last + 1;
+        }
+        return 0;
     }
 
     std::string octaveDecayFile (const OctaveDecay& decay, double sampleRate, HostedReverb& host)
