@@ -6,6 +6,7 @@
 // runs away or reserves memory in proportion to a header's claims.
 
 #include "Command.h"
+#include "FuzzSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -20,10 +21,7 @@ namespace
 void require (bool condition, const char* what)
 {
     if (! condition)
-    {
-        std::fprintf (stderr, "render_input: %s\n", what);
-        __builtin_trap();
-    }
+        fuzz::fail (what);
 }
 
 // A folder of this process's own, emptied before every input and removed at exit.
@@ -79,9 +77,7 @@ int countToolLines (const juce::String& text)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    // Never destroyed: at exit JUCE's own statics are gone before this one's destructor would run.
-    static const auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (juceInitialiser);
+    fuzz::initialiseFramework();
     static const Scratch scratch;
     static const juce::File errors = scratch.folder.getSiblingFile (scratch.folder.getFileName() + ".stderr");
 
