@@ -16,8 +16,9 @@ packages=(
     libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-open-sans clang-format
-    python3 parallel dpkg-dev file lintian help2man
+    python3 dpkg-dev file lintian help2man
     clang-14 libclang-rt-14-dev
+    parallel
 )
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
