@@ -15,32 +15,7 @@ ReverbEngine::ReverbEngine()
     early.setOutputHighpass (4.0f);
     early.setPredelayMs (0.0f);
 
-    late.setDry (0.0f);
-    late.setWet (1.0f);
-    late.setLoopAllpass (150.0f, 4.0f);
-    late.setLowBoostAmount (0.1f);
-    late.setLowBoostFrequency (500.0f);
-    late.setLowBoostBandwidth (2.0f);
-    late.setCrossFeed (0.4f);
-    late.setDcCutFrequency (5.0f);
-    late.setLoopDecayBase (0.237f);
-    late.setDiffusionDecayBase1 (0.938f);
-    late.setDiffusionDecayBase2 (0.844f);
-    late.setDiffusionDecayBase3 (0.906f);
-    late.setDiffusionTimeScale (1.0f);
-    late.setLoopDiffusion1 (0.375f);
-    late.setLoopDiffusion2 (0.312f);
-    late.setNestedDiffusion2 (0.406f);
-    late.setNestedDiffusion1 (0.25f);
-    late.setNoiseToModulation (0.09f);
-    late.setNoiseToCoefficient (0.06f);
-    late.setClearOnRateChange (false);
-    late.setInputLowpass (20000.0f);
-    late.setOutputLowpassBandwidth (2.0f);
-    late.setReverbType (2);
-    late.setCombModDelay (22.0f);
-    late.setModulationSmoothing (20.0f);
-    late.setCombModSmoothing (12.0f);
+    configureLate (late);
 
     early.setCapacityLimits (roomSizeFactor (maxRoomSizePercent), 0.0f);
     late.setCapacityLimits (roomSizeFactor (maxRoomSizePercent), maxPredelayMs);
@@ -65,6 +40,66 @@ ReverbEngine::ReverbEngine()
     setLateSpin (0.4f);
     setLateWander (30.0f);
     takePostedSettings();
+}
+
+void ReverbEngine::configureLate (velmora::dsp::latereverb_f& r)
+{
+    r.setDry (0.0f);
+    r.setWet (1.0f);
+    r.setLoopAllpass (150.0f, 4.0f);
+    r.setLowBoostAmount (0.1f);
+    r.setLowBoostFrequency (500.0f);
+    r.setLowBoostBandwidth (2.0f);
+    r.setCrossFeed (0.4f);
+    r.setDcCutFrequency (5.0f);
+    r.setLoopDecayBase (0.237f);
+    r.setDiffusionDecayBase1 (0.938f);
+    r.setDiffusionDecayBase2 (0.844f);
+    r.setDiffusionDecayBase3 (0.906f);
+    r.setDiffusionTimeScale (1.0f);
+    r.setLoopDiffusion1 (0.375f);
+    r.setLoopDiffusion2 (0.312f);
+    r.setNestedDiffusion2 (0.406f);
+    r.setNestedDiffusion1 (0.25f);
+    r.setNoiseToModulation (0.09f);
+    r.setNoiseToCoefficient (0.06f);
+    r.setClearOnRateChange (false);
+    r.setInputLowpass (20000.0f);
+    r.setOutputLowpassBandwidth (2.0f);
+    r.setReverbType (2);
+    r.setCombModDelay (22.0f);
+    r.setModulationSmoothing (20.0f);
+    r.setCombModSmoothing (12.0f);
+}
+
+void ReverbEngine::applyLateDamping (velmora::dsp::latereverb_f& r, float hz) noexcept
+{
+    r.setLoopLowpass (hz);
+    r.setOutputLowpass (hz);
+}
+
+void ReverbEngine::applyLateDiffusion (velmora::dsp::latereverb_f& r, float percent) noexcept
+{
+    // Full diffusion stays below a coefficient of 1.
+    const float c = percent / 105.0f;
+    r.setInputDiffusion (c);
+    r.setCrossDiffusion (c);
+}
+
+void ReverbEngine::applyLateSpin (velmora::dsp::latereverb_f& r, float hz) noexcept
+{
+    // The comb rate follows the spin along a quarter circle: 0 Hz at 0, 1.4 Hz at 0.4.
+    const float offset = 10.0f - hz;
+    const float c = 0.5f * std::sqrt (100.0f - offset * offset);
+    r.setModulationRate (hz);
+    r.setCombModRate (c);
+}
+
+void ReverbEngine::applyLateWander (velmora::dsp::latereverb_f& r, float percent) noexcept
+{
+    const float d = std::clamp (percent / 200.0f + 0.1f, 0.0f, 1.0f);
+    r.setModulationDepth (d);
+    r.setCombModDepth (d);
 }
 
 void ReverbEngine::setSampleRate (float hz)
@@ -120,17 +155,11 @@ void ReverbEngine::apply (Setting s, float v) noexcept
             earlySizePending = true;
             break;
         case Setting::lateDamping:
-            late.setLoopLowpass (v);
-            late.setOutputLowpass (v);
+            applyLateDamping (late, v);
             break;
         case Setting::lateDiffusion:
-        {
-            // Full diffusion stays below a coefficient of 1.
-            const float c = v / 105.0f;
-            late.setInputDiffusion (c);
-            late.setCrossDiffusion (c);
+            applyLateDiffusion (late, v);
             break;
-        }
         case Setting::latePredelay:
             predelayMs = v;
             predelayPending = true;
@@ -143,21 +172,11 @@ void ReverbEngine::apply (Setting s, float v) noexcept
             late.setDecayTime (v);
             break;
         case Setting::lateSpin:
-        {
-            // The comb rate follows the spin along a quarter circle: 0 Hz at 0, 1.4 Hz at 0.4.
-            const float offset = 10.0f - v;
-            const float c = 0.5f * std::sqrt (100.0f - offset * offset);
-            late.setModulationRate (v);
-            late.setCombModRate (c);
+            applyLateSpin (late, v);
             break;
-        }
         case Setting::lateWander:
-        {
-            const float d = std::clamp (v / 200.0f + 0.1f, 0.0f, 1.0f);
-            late.setModulationDepth (d);
-            late.setCombModDepth (d);
+            applyLateWander (late, v);
             break;
-        }
         case Setting::count:
             break;
     }

@@ -92,6 +92,14 @@ public:
     // Room-size percent to size factor: 0 % gives 0.4, 25 % gives 1.2, 100 % gives 3.6.
     static float roomSizeFactor (float percent) noexcept { return percent / 31.25f + 0.4f; }
 
+    // The late reverberator's fixed configuration, and the conversions of the late
+    // settings into it, for the tests and tools that run it alone as the engine does.
+    static void configureLate (velmora::dsp::latereverb_f& late);
+    static void applyLateDamping (velmora::dsp::latereverb_f& late, float hz) noexcept;
+    static void applyLateDiffusion (velmora::dsp::latereverb_f& late, float percent) noexcept;
+    static void applyLateSpin (velmora::dsp::latereverb_f& late, float hz) noexcept;
+    static void applyLateWander (velmora::dsp::latereverb_f& late, float percent) noexcept;
+
     // Audio-thread state from here on; read it from elsewhere only while no block runs.
     float dryLevel = 0.0f;
     float earlyLevel = 0.0f;

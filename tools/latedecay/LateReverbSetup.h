@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReverbEngine.h"
 #include "dsp/latereverb_f.h"
 
 #include <cmath>
@@ -7,8 +8,8 @@
 #include <vector>
 
 // The late reverberator as the engine sets it up: its fixed configuration, then
-// the user's late settings through the same conversions as the parameter
-// mapping. Shared by the DSP tests and the late-decay check tool.
+// the user's late settings through the engine's own conversions. Shared by the
+// late-decay check tool and the DSP tests.
 namespace velmora::test
 {
 struct LateSettings
@@ -66,56 +67,24 @@ inline const std::vector<LateSettings>& presetLateSettings()
 
 inline const LateSettings& longReverb30s() { return presetLateSettings().back(); }
 
-// The settings the engine fixes in its constructor, wet only.
+// The settings the engine fixes in its constructor, wet only, at full width.
 inline void configureLikeEngine (dsp::latereverb_f& r)
 {
-    r.setDry (0.0f);
-    r.setWet (1.0f);
-    r.setLoopAllpass (150.0f, 4.0f);
-    r.setLowBoostAmount (0.1f);
-    r.setLowBoostFrequency (500.0f);
-    r.setLowBoostBandwidth (2.0f);
-    r.setCrossFeed (0.4f);
-    r.setDcCutFrequency (5.0f);
-    r.setLoopDecayBase (0.237f);
-    r.setDiffusionDecayBase1 (0.938f);
-    r.setDiffusionDecayBase2 (0.844f);
-    r.setDiffusionDecayBase3 (0.906f);
-    r.setDiffusionTimeScale (1.0f);
-    r.setLoopDiffusion1 (0.375f);
-    r.setLoopDiffusion2 (0.312f);
-    r.setNestedDiffusion2 (0.406f);
-    r.setNestedDiffusion1 (0.25f);
-    r.setNoiseToModulation (0.09f);
-    r.setNoiseToCoefficient (0.06f);
-    r.setClearOnRateChange (false);
-    r.setInputLowpass (20000.0f);
-    r.setOutputLowpassBandwidth (2.0f);
-    r.setReverbType (2);
-    r.setCombModDelay (22.0f);
-    r.setModulationSmoothing (20.0f);
-    r.setCombModSmoothing (12.0f);
+    ReverbEngine::configureLate (r);
     r.setWidth (1.0f);
 }
 
-inline float roomSizeFactor (float percent) { return percent / 31.25f + 0.4f; }
+inline float roomSizeFactor (float percent) { return ReverbEngine::roomSizeFactor (percent); }
 
-// The parameter mapping's conversions; the size factor is applied last, as the
-// engine applies it at the start of the next block.
+// The engine's conversions of the late settings; the size factor is applied
+// last, as the engine applies it at the start of the next block.
 inline void applyLateSettings (dsp::latereverb_f& r, const LateSettings& s)
 {
-    r.setLoopLowpass (s.dampingHz);
-    r.setOutputLowpass (s.dampingHz);
-    r.setInputDiffusion (s.diffusionPercent / 105.0f);
-    r.setCrossDiffusion (s.diffusionPercent / 105.0f);
+    ReverbEngine::applyLateDamping (r, s.dampingHz);
+    ReverbEngine::applyLateDiffusion (r, s.diffusionPercent);
     r.setDecayTime (s.decaySeconds);
-    r.setModulationRate (s.spinHz);
-    const float offset = 10.0f - s.spinHz;
-    r.setCombModRate (0.5f * std::sqrt (100.0f - offset * offset));
-    float depth = s.wanderPercent / 200.0f + 0.1f;
-    depth = depth < 0.0f ? 0.0f : (depth > 1.0f ? 1.0f : depth);
-    r.setModulationDepth (depth);
-    r.setCombModDepth (depth);
+    ReverbEngine::applyLateSpin (r, s.spinHz);
+    ReverbEngine::applyLateWander (r, s.wanderPercent);
     r.setSizeFactor (roomSizeFactor (s.roomSizePercent));
 }
 
