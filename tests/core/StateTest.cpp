@@ -1,12 +1,15 @@
 #include "StateFixture.h"
 
 #include "SavedState.h"
+#include "StateBlock.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace
 {
+using testsupport::stateBlock;
+
 class StateTest : public ProcessorFixture
 {
 protected:
@@ -190,30 +193,16 @@ TEST_F (StateTest, RestoringParametersEmptiesTheHistory)
 
 juce::MemoryBlock bytesOf (const std::string& s) { return { s.data(), s.size() }; }
 
-juce::MemoryBlock withHeader (const char* magic, juce::uint32 length, const std::string& text, bool zero = true)
-{
-    juce::MemoryBlock block (magic, 4);
-    const char lengthBytes[4] = { (char) (length & 0xff),
-                                  (char) ((length >> 8) & 0xff),
-                                  (char) ((length >> 16) & 0xff),
-                                  (char) ((length >> 24) & 0xff) };
-    block.append (lengthBytes, 4);
-    block.append (text.data(), text.size());
-    if (zero)
-        block.append ("", 1);
-    return block;
-}
-
 TEST_F (StateTest, MalformedBlocksAreIgnored)
 {
     const std::string xml = "<pluginState><parameters><PARAM id=\"dryLevel\" value=\"12\"/></parameters>"
                             "<application><processorABState currentState=\"A\"/></application></pluginState>";
     const auto n = (juce::uint32) xml.size();
-    const auto good = withHeader ("VC2!", n, xml);
+    const auto good = stateBlock (xml, n);
     const auto cutAt = [&] (const std::string& marker, size_t extra)
     {
         const auto text = xml.substr (0, xml.find (marker) + extra);
-        return withHeader ("VC2!", (juce::uint32) text.size(), text);
+        return stateBlock (text, (juce::uint32) text.size());
     };
 
     std::string deep = "<pluginState>";
@@ -256,30 +245,30 @@ TEST_F (StateTest, MalformedBlocksAreIgnored)
     };
     const Row rows[] = {
         { "empty", {} },
-        { "eight bytes", withHeader ("VC2!", n, "", false) },
-        { "header and zero byte, no text", withHeader ("VC2!", 0, "") },
-        { "wrong magic", withHeader ("VC3!", n, xml) },
-        { "magic in the other byte order", withHeader ("!2CV", n, xml) },
-        { "zero length", withHeader ("VC2!", 0, xml) },
-        { "length with the top bit set", withHeader ("VC2!", 0x80000000u | n, xml) },
-        { "length -1", withHeader ("VC2!", 0xffffffffu, xml) },
+        { "eight bytes", stateBlock ("", n, false) },
+        { "header and zero byte, no text", stateBlock ("", 0) },
+        { "wrong magic", stateBlock (xml, n, true, "VC3!") },
+        { "magic in the other byte order", stateBlock (xml, n, true, "!2CV") },
+        { "zero length", stateBlock (xml, 0) },
+        { "length with the top bit set", stateBlock (xml, 0x80000000u | n) },
+        { "length -1", stateBlock (xml, 0xffffffffu) },
         { "cut in half", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
         { "cut inside the first closing tag", cutAt ("</parameters>", 5) },
         { "cut right after the first closing tag", cutAt ("</parameters>", 13) },
         { "cut inside the last closing tag", cutAt ("</pluginState>", 2) },
-        { "length shorter than the text", withHeader ("VC2!", n - 20, xml) },
-        { "not XML", withHeader ("VC2!", 11, "hello world") },
-        { "binary garbage", withHeader ("VC2!", 6, std::string ("\xff\xfe\x00\x01\x80\xc3", 6)) },
-        { "unclosed root", withHeader ("VC2!", 13, "<pluginState>") },
-        { "mismatched closing tag", withHeader ("VC2!", n, juce::String (xml).replace ("</parameters>", "</paramaters>").toStdString()) },
-        { "nested a million deep", withHeader ("VC2!", (juce::uint32) deep.size(), deep) },
-        { "nested too deep, closed", withHeader ("VC2!", (juce::uint32) tooDeepButClosed.size(), tooDeepButClosed) },
+        { "length shorter than the text", stateBlock (xml, n - 20) },
+        { "not XML", stateBlock ("hello world", 11) },
+        { "binary garbage", stateBlock (std::string ("\xff\xfe\x00\x01\x80\xc3", 6), 6) },
+        { "unclosed root", stateBlock ("<pluginState>", 13) },
+        { "mismatched closing tag", stateBlock (juce::String (xml).replace ("</parameters>", "</paramaters>").toStdString(), n) },
+        { "nested a million deep", stateBlock (deep, (juce::uint32) deep.size()) },
+        { "nested too deep, closed", stateBlock (tooDeepButClosed, (juce::uint32) tooDeepButClosed.size()) },
         { "thousands of attributes on one entry",
-          withHeader ("VC2!", (juce::uint32) manyAttributes.size(), manyAttributes) },
+          stateBlock (manyAttributes, (juce::uint32) manyAttributes.size()) },
         { "plain text, no header", bytesOf (xml) },
-        { "nested deep in stray bytes", withHeader ("VC2!", (juce::uint32) hiddenDeep.size(), hiddenDeep) },
-        { "an entry opened by an overlong '<'", withHeader ("VC2!", (juce::uint32) overlong.size(), overlong) },
-        { "a byte that is not UTF-8 in a value", withHeader ("VC2!", (juce::uint32) strayByte.size(), strayByte) },
+        { "nested deep in stray bytes", stateBlock (hiddenDeep, (juce::uint32) hiddenDeep.size()) },
+        { "an entry opened by an overlong '<'", stateBlock (overlong, (juce::uint32) overlong.size()) },
+        { "a byte that is not UTF-8 in a value", stateBlock (strayByte, (juce::uint32) strayByte.size()) },
     };
 
     makeDistinctive (processor);
@@ -378,7 +367,7 @@ TEST (SavedStateNesting, AttributesPerElement)
 TEST_F (StateTest, LengthBeyondTheDataIsCutToWhatIsPresent)
 {
     const std::string xml = "<pluginState><parameters><PARAM id=\"dryLevel\" value=\"13\"/></parameters></pluginState>";
-    restore (withHeader ("VC2!", 100000, xml, false));
+    restore (stateBlock (xml, 100000, false));
     EXPECT_EQ (valueOf (ParameterIds::dryLevel), 13.0f);
 }
 
@@ -436,7 +425,7 @@ TEST_F (StateTest, RepeatedAttributeKeepsTheFirst)
     const std::string xml = "<pluginState><parameters><PARAM id=\"stereoWidth\" value=\"40\" value=\"8000\"/>"
                             "<PARAM id=\"dryLevel\" value=\"12\" base64:value=\"AAAA\"/></parameters>"
                             "<application><editor width=\"900\" width=\"5\" height=\"700\"/></application></pluginState>";
-    restore (withHeader ("VC2!", (juce::uint32) xml.size(), xml));
+    restore (stateBlock (xml, (juce::uint32) xml.size()));
     EXPECT_EQ (valueOf (ParameterIds::stereoWidth), 40.0f);
     EXPECT_EQ (valueOf (ParameterIds::dryLevel), 12.0f);
     EXPECT_EQ ((int) editorSizeTree()[StateIds::width], 900);
@@ -457,7 +446,7 @@ TEST_F (StateTest, HugeBlockIsRestored)
     setting += "<PARAM id=\"dryLevel\" value=\"21\"/><preset selected=\"4\"/></parameters>";
 
     const auto xml = "<pluginState>" + setting + setting + "</pluginState>";
-    restore (withHeader ("VC2!", (juce::uint32) xml.size(), xml));
+    restore (stateBlock (xml, (juce::uint32) xml.size()));
     EXPECT_EQ (valueOf (ParameterIds::dryLevel), 21.0f);
     EXPECT_EQ (presets().getSelectedPreset(), 4);
 }

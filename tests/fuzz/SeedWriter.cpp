@@ -7,32 +7,20 @@
 // "leak-", "timeout-" or "oom-").
 #include "AudioPathScript.h"
 #include "PluginProcessor.h"
+#include "StateBlock.h"
 #include "StateIds.h"
 
 #include <string>
 
 namespace
 {
+using testsupport::stateBlock;
 juce::MemoryBlock savedState (ReverbAudioProcessor& p)
 {
     juce::MemoryBlock block;
     p.getStateInformation (block);
     return block;
 }
-
-// The framework's binary wrapper around any text, with the length it declares.
-juce::MemoryBlock wrapped (const std::string& text, int declaredLength, bool terminated = true)
-{
-    juce::MemoryBlock block ("VC2!", 4);
-    const char length[4] = { (char) (declaredLength & 0xff), (char) ((declaredLength >> 8) & 0xff), (char) ((declaredLength >> 16) & 0xff), (char) ((declaredLength >> 24) & 0xff) };
-    block.append (length, 4);
-    block.append (text.data(), text.size());
-    if (terminated)
-        block.append ("", 1);
-    return block;
-}
-
-juce::MemoryBlock wrapped (const std::string& text) { return wrapped (text, (int) text.size() + 1); }
 
 std::string textOf (const juce::MemoryBlock& block)
 {
@@ -116,48 +104,48 @@ void writeStateSeeds (Corpus& corpus)
     corpus.add ("cut-in-half", abBlock.getData(), abBlock.getSize() / 2);
     corpus.add ("cut-before-terminator", abBlock.getData(), abBlock.getSize() - 2);
     corpus.add ("cut-in-header", abBlock.getData(), 6);
-    corpus.add ("length-too-long", wrapped (text, (int) text.size() + 1000));
-    corpus.add ("length-zero", wrapped (text, 0));
-    corpus.add ("length-negative", wrapped (text, -5));
-    corpus.add ("inner-zero-byte", wrapped (text.substr (0, text.size() / 3) + std::string (1, '\0') + text.substr (text.size() / 3)));
+    corpus.add ("length-too-long", stateBlock (text, (juce::uint32) (int) text.size() + 1000));
+    corpus.add ("length-zero", stateBlock (text, (juce::uint32) 0));
+    corpus.add ("length-negative", stateBlock (text, (juce::uint32) -5));
+    corpus.add ("inner-zero-byte", stateBlock (text.substr (0, text.size() / 3) + std::string (1, '\0') + text.substr (text.size() / 3)));
     {
         auto magic = abBlock;
         static_cast<char*> (magic.getData())[3] = '?';
         corpus.add ("wrong-magic", magic);
     }
-    corpus.add ("closing-tag-cut", wrapped ("<pluginState><parameters><PARAM id=\"dryLevel\" value=\"1\"/></para", 90));
-    corpus.add ("mismatched-tags", wrapped ("<pluginState><parameters><PARAM id=\"dryLevel\" value=\"5\"/></application></pluginState>"));
+    corpus.add ("closing-tag-cut", stateBlock ("<pluginState><parameters><PARAM id=\"dryLevel\" value=\"1\"/></para", (juce::uint32) 90));
+    corpus.add ("mismatched-tags", stateBlock ("<pluginState><parameters><PARAM id=\"dryLevel\" value=\"5\"/></application></pluginState>"));
     corpus.add ("values-not-numbers",
-                wrapped ("<pluginState><parameters><PARAM id=\"lateDecay\" value=\"nan\"/><PARAM id=\"latePredelay\" value=\"1e300\"/>"
-                         "<PARAM id=\"lateRoomSize\" value=\"-inf\"/><PARAM id=\"dryLevel\"/><PARAM value=\"3\"/>"
-                         "<preset selected=\"99999\"/></parameters></pluginState>"));
+                stateBlock ("<pluginState><parameters><PARAM id=\"lateDecay\" value=\"nan\"/><PARAM id=\"latePredelay\" value=\"1e300\"/>"
+                            "<PARAM id=\"lateRoomSize\" value=\"-inf\"/><PARAM id=\"dryLevel\"/><PARAM value=\"3\"/>"
+                            "<preset selected=\"99999\"/></parameters></pluginState>"));
     corpus.add ("three-parameter-trees",
-                wrapped ("<s><parameters><PARAM id=\"dryLevel\" value=\"10\"/></parameters><parameters><PARAM id=\"dryLevel\" value=\"20\"/>"
-                         "</parameters><parameters/><Parameters/><application><processorABState currentState=\"Q\"/>"
-                         "<editor width=\"-1\" height=\"1e9\"/></application></s>"));
+                stateBlock ("<s><parameters><PARAM id=\"dryLevel\" value=\"10\"/></parameters><parameters><PARAM id=\"dryLevel\" value=\"20\"/>"
+                            "</parameters><parameters/><Parameters/><application><processorABState currentState=\"Q\"/>"
+                            "<editor width=\"-1\" height=\"1e9\"/></application></s>"));
     {
         std::string deep = "<pluginState>";
         for (int i = 0; i < 80; ++i)
             deep += "<a>";
         for (int i = 0; i < 80; ++i)
             deep += "</a>";
-        corpus.add ("nested-too-deep", wrapped (deep + "</pluginState>"));
+        corpus.add ("nested-too-deep", stateBlock (deep + "</pluginState>"));
     }
     {
         std::string many = "<pluginState><application";
         for (int i = 0; i < 70; ++i)
             many += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
-        corpus.add ("too-many-attributes", wrapped (many + "/></pluginState>"));
+        corpus.add ("too-many-attributes", stateBlock (many + "/></pluginState>"));
     }
-    corpus.add ("not-xml", wrapped ("\x01\x02 definitely < not & xml"));
+    corpus.add ("not-xml", stateBlock ("\x01\x02 definitely < not & xml"));
     {
         // Bytes that are not UTF-8 but decode to markup: 0xbc '<', 0xbe '>', 0xc0 0xbc '<'.
         std::string hidden = "<pluginState>";
         for (int i = 0; i < 100; ++i)
             hidden += "\xbc"
                       "a\xbe";
-        corpus.add ("markup-in-stray-bytes", wrapped (hidden + "</pluginState>"));
-        corpus.add ("markup-in-overlong-bytes", wrapped ("<pluginState><parameters>\xc0\xbcPARAM id=\"dryLevel\" value=\"3\"/></parameters></pluginState>"));
+        corpus.add ("markup-in-stray-bytes", stateBlock (hidden + "</pluginState>"));
+        corpus.add ("markup-in-overlong-bytes", stateBlock ("<pluginState><parameters>\xc0\xbcPARAM id=\"dryLevel\" value=\"3\"/></parameters></pluginState>"));
     }
 }
 

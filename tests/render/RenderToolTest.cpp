@@ -5,6 +5,7 @@
 
 #include "PluginProcessor.h"
 #include "PresetManager.h"
+#include "StateBlock.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -532,11 +533,8 @@ TEST_F (RenderTool, EachErrorExitsWithTwoAndWritesNothing)
     {
         // A state block whose text stops inside a UTF-8 sequence: JUCE's parser would read past it.
         const char text[] = "<?xml version=\"1.0\"?><parameters>\xd4";
-        juce::MemoryOutputStream cut;
-        cut.writeInt (0x21324356);
-        cut.writeInt ((int) sizeof (text) - 1);
-        cut.write (text, sizeof (text) - 1);
-        file ("cut.state").replaceWithData (cut.getData(), cut.getDataSize());
+        const auto cut = testsupport::stateBlock ({ text, sizeof (text) - 1 }, (juce::uint32) sizeof (text) - 1, false);
+        file ("cut.state").replaceWithData (cut.getData(), cut.getSize());
     }
     file ("sub").createDirectory();
 
