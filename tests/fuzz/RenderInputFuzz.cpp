@@ -7,6 +7,7 @@
 
 #include "Command.h"
 #include "FuzzSupport.h"
+#include "ScratchFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -23,20 +24,6 @@ void require (bool condition, const char* what)
     if (! condition)
         fuzz::fail (what);
 }
-
-// A folder of this process's own, emptied before every input and removed at exit.
-struct Scratch
-{
-    Scratch()
-    {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velmora-render-fuzz-" + juce::String (::getpid()));
-        folder.deleteRecursively();
-        folder.createDirectory();
-    }
-    ~Scratch() { folder.deleteRecursively(); }
-
-    juce::File folder;
-};
 
 // Runs the command line with standard error in a file, and returns what it printed there.
 int runCapturingErrors (std::vector<juce::String> args, const juce::File& errors, juce::String& printed)
@@ -78,7 +65,8 @@ int countToolLines (const juce::String& text)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     fuzz::initialiseFramework();
-    static const Scratch scratch;
+    // Emptied before every input, removed at exit.
+    static const testsupport::ScratchFolder scratch ("velmora-render-fuzz");
     static const juce::File errors = scratch.folder.getSiblingFile (scratch.folder.getFileName() + ".stderr");
 
     if (size < 1)

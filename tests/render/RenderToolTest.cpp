@@ -5,6 +5,7 @@
 
 #include "PluginProcessor.h"
 #include "PresetManager.h"
+#include "ScratchFolder.h"
 #include "StateBlock.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -170,14 +172,12 @@ class RenderTool : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // CTest runs the cases in parallel processes: the process id keeps their folders apart.
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("velmora-render-test-" + juce::String (::getpid()));
-        folder.deleteRecursively();
-        ASSERT_TRUE (folder.createDirectory());
+        scratch = std::make_unique<testsupport::ScratchFolder> ("velmora-render-test");
+        folder = scratch->folder;
+        ASSERT_TRUE (folder.isDirectory());
     }
 
-    void TearDown() override { folder.deleteRecursively(); }
+    void TearDown() override { scratch.reset(); }
 
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
 
@@ -225,6 +225,7 @@ protected:
         return file (name);
     }
 
+    std::unique_ptr<testsupport::ScratchFolder> scratch;
     juce::File folder;
 };
 

@@ -9,6 +9,7 @@
 #include "HeapCounter.h"
 #include "Render.h"
 #include "RenderAnalysis.h"
+#include "ScratchFolder.h"
 
 #include <atomic>
 #include <cmath>
@@ -60,19 +61,6 @@ struct NoProgress : RenderProgress
     void advanced (juce::int64) override {}
 };
 
-struct ScratchFolder
-{
-    ScratchFolder()
-    {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velmora-stream-test-" + juce::String (::getpid()));
-        folder.deleteRecursively();
-        folder.createDirectory();
-    }
-    ~ScratchFolder() { folder.deleteRecursively(); }
-
-    juce::File folder;
-};
-
 std::vector<float> noise (int length, uint32_t seed)
 {
     std::vector<float> out ((size_t) length);
@@ -107,7 +95,7 @@ TEST (StreamingRender, AnHourRendersInBoundedMemory)
 #if ! VELMORA_HEAP_COUNTER
     GTEST_SKIP() << "the heap is counted only without the sanitizers";
 #else
-    ScratchFolder scratch;
+    const testsupport::ScratchFolder scratch ("velmora-stream-test");
     RenderOptions options;
     options.preset = "Small Room";
     options.tailSeconds = 1.0;
