@@ -91,7 +91,6 @@ void tankreverb_f::rebuildForRate()
     setCombModSmoothing (combModSmoothing);
     combModDepth = combModDepth < 0.0f ? 0.0f : (combModDepth > 1.0f ? 1.0f : combModDepth);
     lowBoostFrequency = clampFrequency (lowBoostFrequency);
-    designLowBoostFilters();
     if (lowBoostBandwidth <= 0.0f)
         lowBoostBandwidth = 1.0f;
     designLowBoostFilters();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "ParameterIds.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -61,6 +63,32 @@ struct FormatParamName
 {
     std::string operator() (const ::testing::TestParamInfo<Format>& info) const { return formatName (info.param); }
 };
+
+// The string ID behind a hosted parameter: VST3 hosting knows it by its hash
+// (top bit cleared), LV2 hosting by a name ending in its URI.
+inline juce::String velmoraIdOf (const juce::AudioProcessorParameter& parameter)
+{
+    const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter);
+    if (hosted == nullptr)
+        return {};
+
+    for (const juce::String id : ParameterIds::all)
+    {
+        const auto hash = (juce::uint32) id.hashCode() & 0x7fffffffu;
+        if (hosted->getParameterID() == juce::String (hash) || hosted->getParameterID().endsWith (JucePlugin_LV2URI ":" + id))
+            return id;
+    }
+    return {};
+}
+
+// The hosted parameter of that string ID; null when the host lists none.
+inline juce::AudioProcessorParameter* hostedParameter (juce::AudioPluginInstance& instance, const juce::String& id)
+{
+    for (auto* parameter : instance.getParameters())
+        if (velmoraIdOf (*parameter) == id)
+            return parameter;
+    return nullptr;
+}
 
 class HostFixture : public ::testing::TestWithParam<Format>
 {

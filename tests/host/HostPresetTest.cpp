@@ -9,6 +9,7 @@
 namespace
 {
 using host::Format;
+using host::velmoraIdOf;
 
 // The factory presets as a host browses them: the VST3 preset files beside the
 // bundle and the LV2 presets inside it. Each is judged against the processor
@@ -19,23 +20,6 @@ struct Reference
     juce::MemoryBlock block;
     std::map<juce::String, float> normalised; // by parameter ID
 };
-
-// The string ID behind a hosted parameter: VST3 hosting knows it by its hash
-// (top bit cleared), LV2 hosting by a name ending in its URI.
-juce::String velmoraIdOf (const juce::AudioProcessorParameter& parameter)
-{
-    const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter);
-    if (hosted == nullptr)
-        return {};
-
-    for (const juce::String id : ParameterIds::all)
-    {
-        const auto hash = (juce::uint32) id.hashCode() & 0x7fffffffu;
-        if (hosted->getParameterID() == juce::String (hash) || hosted->getParameterID().endsWith (JucePlugin_LV2URI ":" + id))
-            return id;
-    }
-    return {};
-}
 
 const std::vector<Reference>& references()
 {
