@@ -230,6 +230,40 @@ protected:
         return pluginBlockOf (kind(), hostState);
     }
 
+    // The host's saved state with the plug-in's own block replaced.
+    static juce::MemoryBlock withPluginBlock (Format f, const juce::MemoryBlock& hostState, const juce::MemoryBlock& pluginBlock)
+    {
+        if (f == Format::vst3)
+        {
+            auto parts = vst3Parts (hostState);
+            EXPECT_NE (parts.component, nullptr);
+            if (parts.component == nullptr)
+                return {};
+
+            const auto ours = blockSize (parts.componentState);
+            juce::MemoryBlock component (pluginBlock);
+            component.append (static_cast<const char*> (parts.componentState.getData()) + ours,
+                              parts.componentState.getSize() - ours);
+            parts.component->deleteAllTextElements();
+            parts.component->addTextElement (component.toBase64Encoding());
+
+            juce::MemoryBlock result;
+            juce::AudioProcessor::copyXmlToBinary (*parts.xml, result);
+            return result;
+        }
+
+        const auto turtle = hostState.toString();
+        const auto literal = lv2Literal (turtle);
+        EXPECT_FALSE (literal.isEmpty());
+        const auto replaced = turtle.replaceSection (literal.getStart(), literal.getLength(), pluginBlock.toBase64Encoding());
+        return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
+    }
+
+    juce::MemoryBlock withPluginBlock (const juce::MemoryBlock& hostState, const juce::MemoryBlock& pluginBlock) const
+    {
+        return withPluginBlock (kind(), hostState, pluginBlock);
+    }
+
     // The fourteen parameters as the host lists them (the VST3 wrapper's bypass comes after them).
     static constexpr int velmoraParameterCount = 14;
 

@@ -16,34 +16,6 @@ using host::Format;
 class HostedState : public host::HostFixture
 {
 protected:
-    juce::MemoryBlock withPluginBlock (const juce::MemoryBlock& hostState, const juce::MemoryBlock& pluginBlock) const
-    {
-        if (kind() == Format::vst3)
-        {
-            auto parts = vst3Parts (hostState);
-            EXPECT_NE (parts.component, nullptr);
-            if (parts.component == nullptr)
-                return {};
-
-            const auto ours = blockSize (parts.componentState);
-            juce::MemoryBlock component (pluginBlock);
-            component.append (static_cast<const char*> (parts.componentState.getData()) + ours,
-                              parts.componentState.getSize() - ours);
-            parts.component->deleteAllTextElements();
-            parts.component->addTextElement (component.toBase64Encoding());
-
-            juce::MemoryBlock result;
-            juce::AudioProcessor::copyXmlToBinary (*parts.xml, result);
-            return result;
-        }
-
-        const auto turtle = hostState.toString();
-        const auto literal = lv2Literal (turtle);
-        EXPECT_FALSE (literal.isEmpty());
-        const auto replaced = turtle.replaceSection (literal.getStart(), literal.getLength(), pluginBlock.toBase64Encoding());
-        return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
-    }
-
     // Both instances of one format, so the host lists the parameters alike.
     static void expectSameParameters (juce::AudioPluginInstance& a,
                                       juce::AudioPluginInstance& b,
