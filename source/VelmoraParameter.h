@@ -19,9 +19,6 @@ public:
                       float defaultValue,
                       const juce::AudioParameterFloatAttributes& attributes = {});
 
-    // The value in the parameter's own unit.
-    float get() const noexcept { return value.load(); }
-
     const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
 
     float getValue() const override;

@@ -2,6 +2,8 @@
 
 #include "ParameterIds.h"
 
+#include <thread>
+
 namespace
 {
 using namespace editortest;
@@ -341,11 +343,13 @@ TEST_F (EditorBehaviour, ARestoredStateShowsAsInAFreshEditor)
         bool savedOnB;
         int savedPreset;
         bool editorOnB;
+        bool fromAHostThread;
     };
     const Row rows[] = {
-        { "B with another preset, editor on A", true, 29, false },
-        { "A with another preset, editor on B", false, 31, true },
-        { "the label the editor shows already", false, 3, false },
+        { "B with another preset, editor on A", true, 29, false, false },
+        { "A with another preset, editor on B", false, 31, true, false },
+        { "the label the editor shows already", false, 3, false, false },
+        { "restored on a thread of the host's own", true, 22, false, true },
     };
 
     for (const auto& row : rows)
@@ -365,7 +369,12 @@ TEST_F (EditorBehaviour, ARestoredStateShowsAsInAFreshEditor)
         dragSlider (ParameterIds::dryLevel, -40.0f);
         ASSERT_TRUE (undoButton->isEnabled());
 
-        processor.setStateInformation (block.getData(), (int) block.getSize());
+        const auto restore = [&]
+        { processor.setStateInformation (block.getData(), (int) block.getSize()); };
+        if (row.fromAHostThread)
+            std::thread (restore).join();
+        else
+            restore();
         pumpMessages (60);
         const auto shown = viewOf (*editor);
 
