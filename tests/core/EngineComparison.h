@@ -120,9 +120,13 @@ struct Script
 // Up to the block in which either reverberator first begins a rest, every
 // sample must equal the reference's bit for bit. From there on (the reference
 // never rests) within the floor below which the rest drops what is left, or,
-// once a sample has woken it, within 2^-20 of the loudest reference sample
-// since the rest: the reference still holds what the rest dropped, and that
-// can tip a rounding of a louder sample by a unit in its last place.
+// once a sample has woken it, within 2^-16 (-96 dB) of the loudest reference
+// sample since the rest: the reference still holds what the rest dropped,
+// which can tip a rounding of a louder sample by a unit in its last place;
+// from there the two runs' rounding noise no longer matches, and in the long
+// presets at high rates it builds up to some -120 dB of the loudest sample.
+// A fault of the rest itself (modulation, positions, stale line contents)
+// shows at the level of the signal.
 struct Mismatch
 {
     int64_t frame = -1; // -1: every sample equal, or within the floor after a rest
@@ -227,7 +231,7 @@ inline Mismatch compareWithReference (const Script& s)
                 if (result.restFrame >= 0)
                 {
                     const double d = std::abs ((double) got - (double) expected);
-                    if (d < (double) velmora::dsp::silence::quietFloor || d <= std::ldexp (loudestSinceRest, -20))
+                    if (d < (double) velmora::dsp::silence::quietFloor || d <= std::ldexp (loudestSinceRest, -16))
                     {
                         result.largestAfterRest = std::max (result.largestAfterRest, d);
                         continue;
