@@ -56,6 +56,8 @@ namespace silence
     // Length of the leading run of +0 samples on both channels.
     inline int leadingZeros (const float* left, const float* right, int count) noexcept
     {
+        if (allPositiveZero (left, count) && allPositiveZero (right, count))
+            return count;
         int i = 0;
         while (i < count && (bits (left[i]) | bits (right[i])) == 0)
             ++i;
@@ -65,6 +67,8 @@ namespace silence
     // Length of the leading run of samples below `limit` on both channels.
     inline int leadingBelow (const float* left, const float* right, int count, float limit) noexcept
     {
+        if (allBelow (left, count, limit) && allBelow (right, count, limit))
+            return count;
         int i = 0;
         while (i < count && below (left[i], limit) && below (right[i], limit))
             ++i;

@@ -1,6 +1,6 @@
 // The late reverberator (and the early reflections at rest) against their
-// frozen references, without the engine
-// around it: a difference shows up here at the block that causes it.
+// frozen references, without the engine around it: a difference shows up
+// here at the block that causes it.
 
 #include "dsp/earlyreflections_f.h"
 #include "dsp/latereverb_f.h"
