@@ -394,7 +394,10 @@ void earlyreflections_f::noteQuiet (const float* inL, const float* inR, const fl
         scan.restart();
         scanShape = shape;
     }
-    switch (scan.step ([this] (int k) { return ringAt (k); }, numRings, count * scanPerSample))
+    switch (scan.step ([this] (int k)
+                       { return ringAt (k); },
+                       numRings,
+                       count * scanPerSample))
     {
         case floorScan::underWay:
             break;

@@ -235,7 +235,10 @@ void latereverb_f::noteQuiet (const float* inL, const float* inR, const float* o
         scan.restart();
         scanShape = shape;
     }
-    switch (scan.step ([this] (int k) { return ringAt (k); }, numRings, count * scanPerSample))
+    switch (scan.step ([this] (int k)
+                       { return ringAt (k); },
+                       numRings,
+                       count * scanPerSample))
     {
         case floorScan::underWay:
             break;
@@ -395,8 +398,7 @@ silence::ring latereverb_f::ringAt (int k) const noexcept
     forEachLine ([&r, &i, k] (const float* buffer, int size)
                  {
                      if (i++ == k)
-                         r = silence::whole (buffer, size);
-                 });
+                         r = silence::whole (buffer, size); });
     return r;
 }
 
