@@ -268,21 +268,28 @@ void latereverb_f::beginRest() noexcept
 }
 
 // What a sample of +0 input changes in a resting network: noise, LFOs and
-// smoothers, and the positions. The jittered gains and the comb feedback are
-// set again from them before every use.
+// smoothers, and the positions. The input all-passes' gains and the comb
+// feedback are set again before every use; the plain tank takes the tank
+// all-passes' gains as the last sample left them.
 void latereverb_f::rest (float* outL, float* outR, int count)
 {
     if (count <= 0)
         return;
 
+    float j = 0.0f;
     for (int i = 0; i < count; ++i)
     {
         const float n = noise.next();
         const float s = (clampUnit (modLfo.next()) + n * noiseToModulation) * modulationDepth;
         modSmoother.process (s);
+        j = n * noiseToCoefficient;
         const float c = clampUnit (combLfo.next()) * combModDepth;
         combSmoother.process (c);
     }
+    tankAllpassL1.gain = tankAllpassL1.gainBase + j;
+    tankAllpassL2.gain = tankAllpassL2.gainBase - j;
+    tankAllpassR1.gain = tankAllpassR1.gainBase - j;
+    tankAllpassR2.gain = tankAllpassR2.gainBase + j;
 
     advancePositions (count);
 

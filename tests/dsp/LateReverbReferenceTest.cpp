@@ -200,6 +200,7 @@ struct LateRestCase
     int block;
     int restFor; // samples of rest before the wake-up
     float resizeTo; // a room size set while resting, 0: none
+    bool plainTankAfter; // wakes up as the plain tank, which takes the tank gains as they stand
 };
 
 void expectLateRest (const LateRestCase& c)
@@ -270,6 +271,11 @@ void expectLateRest (const LateRestCase& c)
                     ASSERT_EQ (bitsOf (a->buffer[i]), 0u) << c.name << ": cross all-pass " << k << " at " << i;
     }
 
+    if (c.plainTankAfter)
+    {
+        fast->setReverbType (velmora::dsp::latereverb_f::plainTankType);
+        ref->setReverbType (velmora::dsp::latereverb_f::plainTankType);
+    }
     play (false, 0.5f);
     EXPECT_FALSE (fast->resting) << c.name << ": slept through the impulse";
     for (int64_t end = frame + (int64_t) c.rate; frame < end;)
@@ -280,16 +286,18 @@ void expectLateRest (const LateRestCase& c)
 } // namespace
 
 // A rest across a resize, cross all-passes holding their circulating values,
-// and the modulation and jitter running through a long rest (the noise table
-// is taken over several times in it) before the wake-up.
+// the modulation and jitter running through a long rest (the noise table is
+// taken over several times in it) before the wake-up, and a wake-up as the
+// plain tank.
 TEST (LateReverbReference, RestsWithinTheFloorAndWakesInStep)
 {
     const LateRestCase cases[] = {
-        { "cross all-passes holding subnormals", 48000.0f, 0.8f, false, 64, 40000, 0.0f },
-        { "long rest, flush to zero", 44100.0f, 0.5f, true, 512, 150000, 0.0f },
-        { "long rest, 32 frames", 96000.0f, 0.3f, false, 32, 120000, 0.0f },
-        { "resize at rest", 48000.0f, 0.5f, true, 128, 60000, 2.4f },
-        { "shrink at rest, 22.05 kHz", 22050.0f, 0.6f, false, 37, 30000, 0.4f },
+        { "cross all-passes holding subnormals", 48000.0f, 0.8f, false, 64, 40000, 0.0f, false },
+        { "long rest, flush to zero", 44100.0f, 0.5f, true, 512, 150000, 0.0f, false },
+        { "long rest, 32 frames", 96000.0f, 0.3f, false, 32, 120000, 0.0f, false },
+        { "resize at rest", 48000.0f, 0.5f, true, 128, 60000, 2.4f, false },
+        { "shrink at rest, 22.05 kHz", 22050.0f, 0.6f, false, 37, 30000, 0.4f, false },
+        { "wakes up as the plain tank", 48000.0f, 0.5f, true, 256, 50000, 0.0f, true },
     };
     for (const auto& c : cases)
         expectLateRest (c);
