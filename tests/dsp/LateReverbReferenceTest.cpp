@@ -278,7 +278,8 @@ void expectLateRest (const LateRestCase& c)
     }
     play (false, 0.5f);
     EXPECT_FALSE (fast->resting) << c.name << ": slept through the impulse";
-    for (int64_t end = frame + (int64_t) c.rate; frame < end;)
+    const int64_t end = frame + (int64_t) c.rate;
+    while (frame < end)
         play (frame < end - (int64_t) (0.5f * c.rate));
     EXPECT_EQ (run.failedFrame, -1) << c.name << ": outside the floor from frame " << run.failedFrame << " (rest from "
                                     << run.restFrame << ")";
