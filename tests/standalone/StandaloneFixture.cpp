@@ -305,6 +305,9 @@ ScratchHome::ScratchHome()
     : folder (std::filesystem::temp_directory_path() / uniqueName ("velmora-standalone-test"))
 {
     std::filesystem::create_directories (folder / ".config");
+    // An ALSA device that always opens, as on any desktop: the framework's
+    // own choice would be ALSA.
+    std::ofstream (folder / ".asoundrc") << "pcm.!default { type null }\n";
 }
 
 ScratchHome::~ScratchHome()

@@ -109,7 +109,8 @@ private:
     std::atomic<size_t> recordedFrames { 0 };
 };
 
-// A scratch home folder with the application's settings file in it.
+// A scratch home folder for the application's settings file, with an ALSA
+// default device of its own.
 class ScratchHome
 {
 public:
