@@ -1,7 +1,26 @@
 #include "AudioDeviceWatcher.h"
 
+#include <dlfcn.h>
+
 namespace
 {
+void quietJackMessage (const char*) {}
+
+// Each look for a JACK server that is not there makes libjack print several
+// lines; while waiting for one that would fill the terminal every second.
+// The framework silences libjack the same way once it has opened a JACK
+// device. libjack is only reached if the framework has loaded it already.
+void silenceJackMessages()
+{
+    if (void* jack = ::dlopen ("libjack.so.0", RTLD_LAZY | RTLD_NOLOAD))
+    {
+        using SetHandler = void (*) (void (*) (const char*));
+        if (auto* setErrorHandler = reinterpret_cast<SetHandler> (::dlsym (jack, "jack_set_error_function")))
+            setErrorHandler (quietJackMessage);
+        ::dlclose (jack);
+    }
+}
+
 bool isListed (juce::AudioIODeviceType& type, const juce::String& name, bool input)
 {
     return name.isEmpty() || type.getDeviceNames (input).contains (name);
@@ -17,6 +36,7 @@ AudioDeviceWatcher::AudioDeviceWatcher (juce::AudioDeviceManager& manager,
     , numOutputs (numOutputChannels)
     , onMessageChanged (std::move (onMessage))
 {
+    silenceJackMessages();
     deviceManager.addChangeListener (this);
     check (false);
     startTimer (checkIntervalMs);

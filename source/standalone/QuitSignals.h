@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <functional>
+#include <iterator>
 
 // SIGTERM, SIGINT and SIGHUP end the application as closing its window does.
 // The handler does nothing but write a byte into a pipe; the message loop
@@ -26,5 +27,5 @@ private:
     std::function<void()> onQuit;
     int readEnd = -1;
     int writeEnd = -1;
-    struct sigaction previous[3] {};
+    struct sigaction previous[std::size (signalsHandled)] {};
 };
