@@ -145,7 +145,7 @@ bool JackServer::start()
 {
     stop();
     // No real-time scheduling: CI runs in containers without the rights to it.
-    process = std::make_unique<Process> (std::vector<std::string> { "/usr/bin/jackd", "--no-realtime", "--name", name, "-d", "dummy", "-r", "48000", "-p", "256" },
+    process = std::make_unique<Process> (std::vector<std::string> { VELMORA_JACKD, "--no-realtime", "--name", name, "-d", "dummy", "-r", "48000", "-p", "256" },
                                          std::vector<std::string> { "JACK_NO_AUDIO_RESERVATION=1" },
                                          folder / ("jackd-" + std::to_string (++starts) + ".log"));
     if (! process->started())
