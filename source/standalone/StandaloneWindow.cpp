@@ -11,7 +11,9 @@ StandaloneWindow::StandaloneWindow (const juce::String& title,
     , deviceBar ([this]
                  { pluginHolder->showAudioSettingsDialog(); })
 {
-    addChildComponent (deviceBar);
+    // In the window itself, above the content, as the framework keeps its
+    // options button there.
+    juce::Component::addChildComponent (deviceBar);
     watcher = std::make_unique<AudioDeviceWatcher> (pluginHolder->deviceManager,
                                                     pluginHolder->getNumInputChannels(),
                                                     pluginHolder->getNumOutputChannels(),

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <fstream>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 
@@ -40,7 +42,7 @@ protected:
     // Every port of the application there, each joined to its system port.
     bool appIsWiredToSystem()
     {
-        JackClient client ("velmora-test-look", server.getName());
+        const auto& client = server.look();
         const std::pair<std::string, std::string> wiring[] = {
             { "Velmora:in_1", "system:capture_1" },
             { "Velmora:in_2", "system:capture_2" },
@@ -56,9 +58,22 @@ protected:
         return true;
     }
 
+    // What the server and the application's output show, for failure messages.
+    std::string whatIsThere()
+    {
+        const auto& client = server.look();
+        std::string text = "ports:";
+        for (const auto& port : client.ports (nullptr))
+            text += " " + port;
+        std::ifstream log (home.path() / "app.log");
+        std::stringstream lines;
+        lines << log.rdbuf();
+        return text + "\napplication's output:\n" + lines.str();
+    }
+
     bool appHasPorts()
     {
-        JackClient client ("velmora-test-look", server.getName());
+        const auto& client = server.look();
         return ! client.ports ("^Velmora:").empty();
     }
 
@@ -93,7 +108,8 @@ TEST_F (StandaloneApp, OpensJackWhenNoDeviceWasChosen)
         {
             EXPECT_TRUE (waitFor ([this]
                                   { return appIsWiredToSystem(); },
-                                  15s));
+                                  15s))
+                << whatIsThere();
         }
         else
         {
@@ -121,7 +137,8 @@ TEST_F (StandaloneApp, QuitSignalEndsLikeClosingTheWindow)
         auto app = startApp();
         ASSERT_TRUE (waitFor ([this]
                               { return appHasPorts(); },
-                              15s));
+                              15s))
+            << whatIsThere();
 
         const auto status = app->signalAndWait (number, 15s);
         ASSERT_NE (status, -1) << "still running";
@@ -163,7 +180,8 @@ TEST_F (StandaloneApp, ReopensJackWhenTheServerComesBack)
             app = startApp();
             ASSERT_TRUE (waitFor ([this]
                                   { return appIsWiredToSystem(); },
-                                  15s));
+                                  15s))
+                << whatIsThere();
             server.stop();
         }
         else
@@ -176,7 +194,8 @@ TEST_F (StandaloneApp, ReopensJackWhenTheServerComesBack)
         ASSERT_TRUE (server.start());
         EXPECT_TRUE (waitFor ([this]
                               { return appIsWiredToSystem(); },
-                              15s));
+                              15s))
+            << whatIsThere();
         EXPECT_TRUE (app->isRunning());
 
         const auto status = app->signalAndWait (SIGTERM, 15s);
@@ -210,7 +229,8 @@ TEST_F (StandaloneApp, ImpulseComesOutWithTheReverb)
     auto app = startApp();
     ASSERT_TRUE (waitFor ([this]
                           { return appIsWiredToSystem(); },
-                          15s));
+                          15s))
+        << whatIsThere();
 
     constexpr int recordFrames = 48000 * 3 / 2;
     ImpulseResponse live (server.getName(), recordFrames);

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -88,15 +88,23 @@ Process::Process (const std::vector<std::string>& command,
         envp.push_back (const_cast<char*> (entry.c_str()));
     envp.push_back (nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    const int log = ::open (logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int devNull = ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
 
-    if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy (&actions);
+    pid = ::fork();
+    if (pid == 0)
+    {
+        // Only async-signal-safe calls from here on. A test process that is
+        // killed takes its servers and applications with it.
+        ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+        ::dup2 (devNull, 0);
+        ::dup2 (log, 1);
+        ::dup2 (log, 2);
+        ::execve (argv[0], argv.data(), envp.data());
+        ::_exit (127);
+    }
+    ::close (log);
+    ::close (devNull);
 }
 
 Process::~Process()
@@ -151,18 +159,24 @@ bool JackServer::start()
     if (! process->started())
         return false;
 
-    return waitFor ([this]
-                    {
-                        if (! process->isRunning())
-                            return true;
-                        JackClient probe ("velmora-test-probe", name);
-                        return probe.get() != nullptr; },
-                    10s)
-           && process->isRunning();
+    // Ready once the driver's ports are there: a client that looks earlier
+    // may find the server without them. Failed connections leave no client.
+    const bool connected = waitFor ([this]
+                                    {
+                                        if (! process->isRunning())
+                                            return true;
+                                        looker = std::make_unique<JackClient> ("velmora-test-look", name);
+                                        return looker->get() != nullptr; },
+                                    10s);
+    return connected && process->isRunning()
+           && waitFor ([this]
+                       { return looker->ports ("^system:").size() == 4; },
+                       10s);
 }
 
 void JackServer::stop()
 {
+    looker = nullptr;
     if (process == nullptr)
         return;
     if (process->signalAndWait (SIGTERM, 10s) == -1)

@@ -43,7 +43,12 @@ private:
     int status = -1;
 };
 
-// jackd with the dummy driver at 48 kHz, 256 frames, under a name of its own.
+class JackClient;
+
+// jackd with the dummy driver at 48 kHz, 256 frames, under a name of its own,
+// and one client of the test's own on it for looking at ports. One client for
+// the server's life: libjack (1.9.21) can deadlock in jack_client_close when a
+// process opens and closes clients in quick succession.
 class JackServer
 {
 public:
@@ -53,11 +58,13 @@ public:
     const std::string& getName() const { return name; }
     bool start();
     void stop();
+    const JackClient& look() const { return *looker; }
 
 private:
     std::string name;
     std::filesystem::path folder;
     std::unique_ptr<Process> process;
+    std::unique_ptr<JackClient> looker;
     int starts = 0;
 };
 
