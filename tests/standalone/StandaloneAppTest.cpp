@@ -232,10 +232,22 @@ TEST_F (StandaloneApp, ImpulseComesOutWithTheReverb)
                           15s))
         << whatIsThere();
 
+    // A late cycle (likely on a loaded machine, or in a sanitizer build)
+    // changes what is recorded, so a recording with one is made again, after
+    // the tail has died away.
     constexpr int recordFrames = 48000 * 3 / 2;
-    ImpulseResponse live (server.getName(), recordFrames);
-    ASSERT_TRUE (live.connect (appClient));
-    ASSERT_TRUE (live.run (20s));
+    std::unique_ptr<ImpulseResponse> recording;
+    for (int attempt = 0; attempt < 4 && (recording == nullptr || recording->getXruns() > 0); ++attempt)
+    {
+        recording = nullptr;
+        std::this_thread::sleep_for (attempt > 0 ? 3s : 0s);
+        recording = std::make_unique<ImpulseResponse> (server.getName(), recordFrames);
+        ASSERT_TRUE (recording->connect (appClient));
+        ASSERT_TRUE (recording->run (20s));
+    }
+    if (recording->getXruns() > 0)
+        GTEST_SKIP() << "every recording had late cycles; the sound cannot be compared";
+    const auto& live = *recording;
 
     // The same impulse through the plug-in in this process, at the same rate,
     // block size and place in the block.

@@ -248,6 +248,7 @@ ImpulseResponse::ImpulseResponse (const std::string& serverName, int recordFrame
     }
     jack_set_process_callback (player.get(), playCallback, this);
     jack_set_process_callback (recorder.get(), recordCallback, this);
+    jack_set_xrun_callback (recorder.get(), xrunCallback, this);
     jack_activate (player.get());
     jack_activate (recorder.get());
 }
@@ -276,6 +277,8 @@ bool ImpulseResponse::connect (const std::string& appClient)
 
 bool ImpulseResponse::run (std::chrono::milliseconds timeout)
 {
+    std::this_thread::sleep_for (200ms);
+    xruns = 0; // only the recording's own cycles count, not the new connections
     armed = true;
     std::this_thread::sleep_for (200ms);
     fire = true;
@@ -295,6 +298,12 @@ int ImpulseResponse::playCallback (jack_nframes_t frames, void* arg)
         if (fireNow && frames > (jack_nframes_t) offsetInBlock)
             out[offsetInBlock] = amplitude;
     }
+    return 0;
+}
+
+int ImpulseResponse::xrunCallback (void* arg)
+{
+    ++static_cast<ImpulseResponse*> (arg)->xruns;
     return 0;
 }
 

@@ -102,10 +102,14 @@ public:
     bool run (std::chrono::milliseconds timeout);
 
     const std::vector<float>& recorded (int channel) const { return recording[(size_t) channel]; }
+    // Cycles the server reported late while recording: a recording with any
+    // is not the plug-in's sound alone.
+    int getXruns() const { return xruns.load(); }
 
 private:
     static int playCallback (jack_nframes_t frames, void* arg);
     static int recordCallback (jack_nframes_t frames, void* arg);
+    static int xrunCallback (void* arg);
 
     JackClient player, recorder;
     jack_port_t* playPorts[2] {};
@@ -114,6 +118,7 @@ private:
     std::atomic<bool> armed { false };
     std::atomic<bool> fire { false };
     std::atomic<size_t> recordedFrames { 0 };
+    std::atomic<int> xruns { 0 };
 };
 
 // A scratch home folder for the application's settings file, with an ALSA
