@@ -441,7 +441,9 @@ void expectRestWithinTheFloor (const FloorRestCase& c)
     {
         l = r = 0.0f;
         const int64_t w = progress->wake;
-        if (frame < burst || (frame >= w + 2000 && frame < w + 2000 + burst))
+        // No second burst before the wake-up is known (w + 2000 would overflow).
+        const bool woken = w != std::numeric_limits<int64_t>::max();
+        if (frame < burst || (woken && frame >= w + 2000 && frame < w + 2000 + burst))
             noise (frame, l, r);
         else if (frame == w)
             l = 0.25f;
