@@ -445,7 +445,8 @@ void expectRestWithinTheFloor (const FloorRestCase& c)
     {
         l = r = 0.0f;
         const int64_t w = progress->wake;
-        if (frame < burst || (frame >= w + 2000 && frame < w + 2000 + burst))
+        const bool woken = w != std::numeric_limits<int64_t>::max(); // no sum with the "not yet" mark
+        if (frame < burst || (woken && frame >= w + 2000 && frame < w + 2000 + burst))
             noise (frame, l, r);
         else if (frame == w)
             l = 0.25f;
