@@ -80,27 +80,25 @@ public:
     int restingStale[numFixedLines + 2 * numCrossAllpasses] = {};
 
 private:
-    // Samples per sub-block of the fast process; bounds only the work area, not
-    // the sound (no feedback path is cut by it).
+    // Samples per sub-block of the fast process: the work area's length. The
+    // tank runs stage by stage over at most tankRunLimit() of them.
     static constexpr int subBlockLength = 64;
 
-    // Where the interpolating read of a modulated all-pass lands for one
-    // modulation value: integer offset back from its read index, and the
-    // weight 1 - frac of the newer sample.
-    struct ReadPoint
-    {
-        int offset;
-        float a;
-    };
+    using ReadPoint = modallpass_f::ReadPoint;
 
-    // The same arithmetic as modallpass_f's interpolated read.
-    static ReadPoint readPoint (float depthSamples, float mod) noexcept
+    // The taps the output sums read, one row each (lateTapReads).
+    static constexpr int numTapReads = 31;
+
+    // One half's signals over a run; what lines 2, 3 and 4 are written with is
+    // kept for the taps.
+    struct HalfSpans
     {
-        const auto p = static_cast<float> (static_cast<double> (depthSamples) * (static_cast<double> (mod) + 1.0));
-        const float fl = std::floor (p);
-        const float frac = p - fl;
-        return { static_cast<int> (fl), static_cast<float> (1.0 - static_cast<double> (frac)) };
-    }
+        float x[subBlockLength];
+        float y[subBlockLength];
+        float into2[subBlockLength];
+        float into3[subBlockLength];
+        float into4[subBlockLength];
+    };
 
     // Per-sample values of one sub-block, kept here rather than on the audio
     // thread's stack.
@@ -115,9 +113,25 @@ private:
         // Index k is the input of the k-th input all-pass, the last one the chain's output.
         float diffusedL[numInputAllpasses + 1][subBlockLength];
         float diffusedR[numInputAllpasses + 1][subBlockLength];
+        // The tank all-passes' read points for +m and -m, and for one whose
+        // excursion differs from the first one's.
+        ReadPoint tankReadPlus[subBlockLength];
+        ReadPoint tankReadMinus[subBlockLength];
+        ReadPoint tankReadOwn[subBlockLength];
+        float crossL[subBlockLength];
+        float crossR[subBlockLength];
+        // What each half is fed from the input side, and from the other half.
+        float feedL[subBlockLength];
+        float feedR[subBlockLength];
+        float feedbackL[subBlockLength];
+        float feedbackR[subBlockLength];
+        HalfSpans halfL;
+        HalfSpans halfR;
+        float tapped[numTapReads][subBlockLength];
     };
 
     struct WavefrontStage;
+    struct TankHalf;
 
     void designLoopAllpasses();
     // As tankreverb_f::fitLines, for the input and cross all-passes.
@@ -130,6 +144,14 @@ private:
     void fillModulation (int count);
     void diffuseInput (int count);
     static void diffuseTwoStages (WavefrontStage* stages, int count) noexcept;
+    void crossDiffuse (int count);
+    int tankRunLimit() const noexcept;
+    void runHalf (const TankHalf& h, const float* feedback, const float* feed, HalfSpans& s, int count);
+    void decayingAllpass (modallpass_f& a, const float* in, float* out, bool plus, int count);
+    struct NestedTapLine;
+    NestedTapLine nestedTapLine (int row) const noexcept;
+    int tapAge (int row) const noexcept;
+    void gatherTaps (int count, bool beforeRun);
     void noteQuiet (const float* inL, const float* inR, const float* outL, const float* outR, int count);
     void rest (float* outL, float* outR, int count);
     void advancePositions (int count) noexcept;
