@@ -50,9 +50,9 @@ namespace
         int index;
     };
 
-    // Every tap the output sums read, in the order the sums take them; the
-    // preparation ahead of each run zeroes what these reach, so the two
-    // cannot differ.
+    // Every tap the output sums read, in the order the sums take them
+    // (spankernels_f::lateTapSums); the preparation ahead of each run zeroes
+    // what these reach, so the two cannot differ.
     constexpr TapRead lateTapReads[] = {
         // sumL1
         { TapLine::L3, false, 7 },
@@ -193,6 +193,7 @@ void latereverb_f::rebuildForRate()
 
 void latereverb_f::reserveForRate()
 {
+    kernels = &activeSpanKernels();
     tankreverb_f::reserveForRate();
     const float c = capacitySizeFactor * getSampleRate() / referenceRate;
     const float d = getWorkingRate() / referenceRate;
@@ -553,23 +554,13 @@ void latereverb_f::processSubBlock (const float* inL, const float* inR, float* o
     lineR3.writeSpan (b.halfR.into3, count);
     lineR4.writeSpan (b.halfR.into4, count);
 
+    const float* rows[numTapReads];
+    for (int k = 0; k < numTapReads; ++k)
+        rows[k] = b.tapped[k];
+    kernels->lateTapSums (rows, b.tapL, b.tapR, count);
+
     for (int i = 0; i < count; ++i)
-    {
-        // Bracketed sums in float, left to right; products and total in double.
-        const auto x = [&b, i] (int row)
-        { return b.tapped[row][i]; };
-        const float sumL1 = x (0) - x (1) + x (2) - x (3) - x (4);
-        const float sumL2 = x (5) + x (6) + x (7) - x (8) + x (9) + x (10) + x (11) - x (12);
-        const auto tapL = static_cast<float> (0.219 * static_cast<double> (sumL1) + 0.469 * static_cast<double> (x (13))
-                                              + 0.064 * static_cast<double> (sumL2) + 0.045 * static_cast<double> (x (14)));
-
-        const float sumR1 = x (15) - x (16) + x (17) - x (18) - x (19) - x (20);
-        const float sumR2 = x (21) + x (22) + x (23) - x (24) + x (25) + x (26) + x (27) - x (28);
-        const auto tapR = static_cast<float> (0.219 * static_cast<double> (sumR1) + 0.469 * static_cast<double> (x (29))
-                                              + 0.064 * static_cast<double> (sumR2) + 0.045 * static_cast<double> (x (30)));
-
-        finishSample (tapL, tapR, inL[i], inR[i], outL + i, outR + i);
-    }
+        finishSample (b.tapL[i], b.tapR[i], inL[i], inR[i], outL + i, outR + i);
 }
 
 // The cross chains stage by stage, then each side's input low-pass, fed with
@@ -579,22 +570,19 @@ void latereverb_f::crossDiffuse (int count)
     SubBlock& b = subBlock;
     const float* tL = b.diffusedL[numInputAllpasses];
     const float* tR = b.diffusedR[numInputAllpasses];
-    for (int i = 0; i < count; ++i)
-    {
-        b.crossL[i] = tL[i];
-        b.crossR[i] = tR[i];
-    }
+    const float* cL = tL;
+    const float* cR = tR;
     for (int k = 0; k < numCrossAllpasses; ++k)
     {
-        for (int i = 0; i < count; ++i)
-            b.crossL[i] = crossAllpassL[k].process (b.crossL[i]);
-        for (int i = 0; i < count; ++i)
-            b.crossR[i] = crossAllpassR[k].process (b.crossR[i]);
+        crossAllpassL[k].processSpan (*kernels, cL, b.crossL[k % 2], count);
+        crossAllpassR[k].processSpan (*kernels, cR, b.crossR[k % 2], count);
+        cL = b.crossL[k % 2];
+        cR = b.crossR[k % 2];
     }
     for (int i = 0; i < count; ++i)
-        b.feedL[i] = inputLowpassL.process (tL[i] + crossFeed * b.crossR[i]);
+        b.feedL[i] = inputLowpassL.process (tL[i] + crossFeed * cR[i]);
     for (int i = 0; i < count; ++i)
-        b.feedR[i] = inputLowpassR.process (tR[i] + crossFeed * b.crossL[i]);
+        b.feedR[i] = inputLowpassR.process (tR[i] + crossFeed * cL[i]);
 }
 
 // feedback is the other half's end, feed the input side's share.
@@ -612,8 +600,7 @@ void latereverb_f::runHalf (const TankHalf& h, const float* feedback, const floa
     h.line1.writeSpan (s.y, count);
     decayingAllpass (h.second, s.x, s.into2, ! h.plus, count);
     h.line2.gather (s.into2, h.line2.size, s.x, count);
-    for (int i = 0; i < count; ++i)
-        s.into3[i] = h.nested2.process (s.x[i]);
+    h.nested2.processSpan (*kernels, s.x, s.into3, count);
     h.line3.gather (s.into3, h.line3.size, s.x, count);
     for (int i = 0; i < count; ++i)
         s.into4[i] = h.nested3.process (s.x[i], h.plus ? mod[i] : -mod[i]);

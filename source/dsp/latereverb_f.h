@@ -4,6 +4,7 @@
 #include "biquadfilter_f.h"
 #include "fractalnoise_f.h"
 #include "modallpass_f.h"
+#include "spankernels_f.h"
 #include "tankreverb_f.h"
 
 #include <array>
@@ -67,6 +68,8 @@ public:
     allpassdelay_f crossAllpassL[numCrossAllpasses];
     allpassdelay_f crossAllpassR[numCrossAllpasses];
     int extraTaps[numExtraTaps] = {};
+    // The span kernels this instance runs, picked when it is prepared.
+    const spankernels_f* kernels = &activeSpanKernels();
 
     // Samples in a row whose input and output were exact +0; every
     // quietCheckInterval of them the state is scanned once. While resting,
@@ -118,8 +121,9 @@ private:
         ReadPoint tankReadPlus[subBlockLength];
         ReadPoint tankReadMinus[subBlockLength];
         ReadPoint tankReadOwn[subBlockLength];
-        float crossL[subBlockLength];
-        float crossR[subBlockLength];
+        // The cross chains' signals, ping-ponged between the two rows.
+        float crossL[2][subBlockLength];
+        float crossR[2][subBlockLength];
         // What each half is fed from the input side, and from the other half.
         float feedL[subBlockLength];
         float feedR[subBlockLength];
@@ -128,6 +132,8 @@ private:
         HalfSpans halfL;
         HalfSpans halfR;
         float tapped[numTapReads][subBlockLength];
+        float tapL[subBlockLength];
+        float tapR[subBlockLength];
     };
 
     struct WavefrontStage;

@@ -38,8 +38,8 @@ inline void writeRing (float* ring, int mask, int start, const float* in, int n)
     copy (ring, in + first, n - first);
 }
 
-// n samples of a line of `size` from position `start` on, -size <= start < size,
-// n <= size.
+// n samples of a line of `size` from position `start` on (-size <= start <
+// size), and into it from `start` on (0 <= start < size); n <= size.
 inline void readLine (const float* line, int size, int start, float* out, int n) noexcept
 {
     if (start < 0)
@@ -47,5 +47,12 @@ inline void readLine (const float* line, int size, int start, float* out, int n)
     const int first = n < size - start ? n : size - start;
     copy (out, line + start, first);
     copy (out + first, line, n - first);
+}
+
+inline void writeLine (float* line, int size, int start, const float* in, int n) noexcept
+{
+    const int first = n < size - start ? n : size - start;
+    copy (line + start, in, first);
+    copy (line, in + first, n - first);
 }
 }

@@ -1,6 +1,7 @@
 // The engine against its frozen reference: every output sample bit for bit,
 // across presets, rates, host block sizes, automation and non-finite input.
 
+#include "../dsp/KernelPaths.h"
 #include "EngineComparison.h"
 #include "ParameterIds.h"
 #include "PluginProcessor.h"
@@ -151,7 +152,17 @@ void expectIdentical (const Script& script, const std::string& name)
 }
 } // namespace
 
-TEST (ReferenceEquivalence, EveryFactoryPresetOnBurstsWithSilences)
+// Each case on the baseline kernels and on the widest ones this processor has.
+class ReferenceEquivalence : public velmora::testing::KernelPaths
+{
+};
+class ReferenceEquivalenceSlow : public velmora::testing::KernelPaths
+{
+};
+VELMORA_ON_EVERY_KERNEL_PATH (ReferenceEquivalence);
+VELMORA_ON_EVERY_KERNEL_PATH (ReferenceEquivalenceSlow);
+
+TEST_P (ReferenceEquivalence, EveryFactoryPresetOnBurstsWithSilences)
 {
     const int count = ReverbAudioProcessor().getPresetManager().getNumPresets();
     for (int index = 0; index < count; ++index)
@@ -166,7 +177,7 @@ TEST (ReferenceEquivalence, EveryFactoryPresetOnBurstsWithSilences)
     }
 }
 
-TEST (ReferenceEquivalence, RatesAndBlockSizesWithAutomation)
+TEST_P (ReferenceEquivalence, RatesAndBlockSizesWithAutomation)
 {
     struct Case
     {
@@ -196,7 +207,7 @@ TEST (ReferenceEquivalence, RatesAndBlockSizesWithAutomation)
     }
 }
 
-TEST (ReferenceEquivalence, DenseSizeAndPredelayAutomationAndPresetSwitches)
+TEST_P (ReferenceEquivalence, DenseSizeAndPredelayAutomationAndPresetSwitches)
 {
     for (float rate : { 44100.0f, 48000.0f, 96000.0f, 192000.0f })
     {
@@ -214,7 +225,7 @@ TEST (ReferenceEquivalence, DenseSizeAndPredelayAutomationAndPresetSwitches)
     }
 }
 
-TEST (ReferenceEquivalence, RateChangesBetweenBlocks)
+TEST_P (ReferenceEquivalence, RateChangesBetweenBlocks)
 {
     Script s;
     s.blockSizes = { 256 };
@@ -228,7 +239,7 @@ TEST (ReferenceEquivalence, RateChangesBetweenBlocks)
 
 // Long runs over the full matrix of rates and block sizes: kept out of the
 // sanitizer pass.
-TEST (ReferenceEquivalenceSlow, FullMatrixOfRatesAndBlockSizes)
+TEST_P (ReferenceEquivalenceSlow, FullMatrixOfRatesAndBlockSizes)
 {
     const float rates[] = { 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f };
     const int blocks[] = { 1, 32, 64, 511, 512, 513, 4096 };
@@ -253,7 +264,7 @@ TEST (ReferenceEquivalenceSlow, FullMatrixOfRatesAndBlockSizes)
 
 // Long enough for the lines to fill and the changed lengths to be heard
 // through several passes of every line.
-TEST (ReferenceEquivalenceSlow, DenseSizeAndPredelayAutomationAndPresetSwitches)
+TEST_P (ReferenceEquivalenceSlow, DenseSizeAndPredelayAutomationAndPresetSwitches)
 {
     for (float rate : { 44100.0f, 48000.0f, 96000.0f, 192000.0f })
     {
@@ -275,7 +286,7 @@ TEST (ReferenceEquivalenceSlow, DenseSizeAndPredelayAutomationAndPresetSwitches)
     }
 }
 
-TEST (ReferenceEquivalenceSlow, OneMinuteOfEachSignal)
+TEST_P (ReferenceEquivalenceSlow, OneMinuteOfEachSignal)
 {
     const std::pair<const char*, void (*) (int64_t, float&, float&)> signals[] = {
         { "noise", noise },
@@ -358,7 +369,7 @@ void expectRestAndWake (const RestCase& c)
 } // namespace
 
 // The small room reaches exact silence soonest (about ten seconds).
-TEST (ReferenceEquivalence, SilenceRestsAndWakesOnTheExactSample)
+TEST_P (ReferenceEquivalence, SilenceRestsAndWakesOnTheExactSample)
 {
     expectRestAndWake ({ "small room, 48 kHz, 37-frame blocks",
                          1,
@@ -369,7 +380,7 @@ TEST (ReferenceEquivalence, SilenceRestsAndWakesOnTheExactSample)
                          { { 500000, stereoWidth, 70.0f }, { 530000, lateDamping, 5000.0f } } });
 }
 
-TEST (ReferenceEquivalenceSlow, SilenceRestsAndWakesAcrossPresetsAndBlocks)
+TEST_P (ReferenceEquivalenceSlow, SilenceRestsAndWakesAcrossPresetsAndBlocks)
 {
     const RestCase cases[] = {
         { "small room, 48 kHz, 512, room sizes moved at rest", 1, 48000.0f, { 512 }, 600001, 1300000, { { 540000, lateRoomSize, 40.0f }, { 560000, earlyRoomSize, 60.0f } } },
@@ -384,7 +395,7 @@ TEST (ReferenceEquivalenceSlow, SilenceRestsAndWakesAcrossPresetsAndBlocks)
 // Hosts run the plug-in with denormals flushed and treated as zero: the same
 // arithmetic, other results. Both engines under that mode, over a decaying
 // tail and a wake-up.
-TEST (ReferenceEquivalence, UnderFlushToZero)
+TEST_P (ReferenceEquivalence, UnderFlushToZero)
 {
     juce::ScopedNoDenormals flushToZero;
     for (int preset : { 0, 28 })

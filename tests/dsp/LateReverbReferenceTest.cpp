@@ -1,6 +1,7 @@
 // The late reverberator against its frozen reference, without the engine
 // around it: a difference shows up here at the block that causes it.
 
+#include "KernelPaths.h"
 #include "dsp/latereverb_f.h"
 #include "reference/dsp/latereverb_f.h"
 
@@ -54,12 +55,13 @@ uint32_t bitsOf (float x)
 
 // Noise in bursts, a NaN and an infinity, and silences; the settings move
 // between blocks, a room size change included.
-void expectSameAsReference (const LateCase& c)
+void expectSameAsReference (const LateCase& c, const velmora::dsp::spankernels_f& kernels)
 {
     auto fast = std::make_unique<velmora::dsp::latereverb_f>();
     auto ref = std::make_unique<velmora::reference::dsp::latereverb_f>();
     configure (*fast, c, 0.5f, 1.0f);
     configure (*ref, c, 0.5f, 1.0f);
+    ASSERT_EQ (fast->kernels, &kernels) << c.name << ": prepared with the " << fast->kernels->name << " kernels";
 
     std::mt19937 rng (7);
     std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
@@ -119,15 +121,23 @@ void expectSameAsReference (const LateCase& c)
 }
 } // namespace
 
-TEST (LateReverbReference, BitForBitOverRatesTypesAndBlocks)
+class LateReverbReference : public velmora::testing::KernelPaths
+{
+};
+VELMORA_ON_EVERY_KERNEL_PATH (LateReverbReference);
+
+TEST_P (LateReverbReference, BitForBitOverRatesTypesAndBlocks)
 {
     const LateCase cases[] = {
         { "type 2, 48 kHz, 512", 2, 48000.0f, 1.2f, { 512 } },
         { "type 2, 22.05 kHz, smallest room, odd blocks", 2, 22050.0f, 0.4f, { 1, 63, 64, 65, 7 } },
+        // Below the engine's smallest room: nested-line taps near their lines'
+        // ends cut the tank's runs to 9 samples.
+        { "type 2, 22.05 kHz, size factor 0.05", 2, 22050.0f, 0.05f, { 512, 5, 9, 10 } },
         { "type 2, 192 kHz, largest room, 4096", 2, 192000.0f, 3.6f, { 4096, 0, 13 } },
         { "type 30, 44.1 kHz, 32", 30, 44100.0f, 1.2f, { 32 } },
         { "type 30, 96 kHz, 511", 30, 96000.0f, 2.0f, { 511, 513 } },
     };
     for (const auto& c : cases)
-        expectSameAsReference (c);
+        expectSameAsReference (c, expectedKernels());
 }

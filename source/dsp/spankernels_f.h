@@ -1,0 +1,43 @@
+#pragma once
+
+namespace velmora::dsp
+{
+// The arithmetic of the stages whose samples are independent over a run
+// (each reads its line at least the run's length back), on contiguous arrays.
+// Compiled once per instruction set from spankernels_impl.h, with the same
+// operations per sample in the same order (no fused multiply-add), so every
+// table gives the same bits; one is picked when a reverberator is prepared.
+struct spankernels_f
+{
+    // Schroeder all-pass with the line's samples z: stores w = in + g z and
+    // gives flush (z - g w).
+    void (*allpass) (const float* z, const float* in, float g, float* w, float* out, int n) noexcept;
+    // nestedallpass2_f::process with line samples z1 (inner) and z2 (outer):
+    // gives the values to store in both lines and the output.
+    void (*nested2) (const float* z1, const float* z2, const float* in, const float* gains, float* w1, float* w2, float* out, int n) noexcept;
+    // The late reverberator's two output sums from its tap rows, in the
+    // order of its tap table.
+    void (*lateTapSums) (const float* const* rows, float* tapL, float* tapR, int n) noexcept;
+    const char* name;
+};
+
+// The order of `gains` for nested2.
+enum nested2Gain
+{
+    nestedG1,
+    nestedG2,
+    nestedD1,
+    nestedD2
+};
+
+// SSE2: what every x86-64 processor runs.
+const spankernels_f& baselineSpanKernels() noexcept;
+// AVX2 (without FMA), or null where the build or the processor lacks it.
+const spankernels_f* avx2SpanKernels() noexcept;
+// The widest table the processor runs; the baseline when the environment sets
+// VELMORA_KERNELS=baseline or forceBaselineSpanKernels is on.
+const spankernels_f& activeSpanKernels() noexcept;
+// For tests: reverberators prepared from now on take the baseline (true) or
+// the widest table (false).
+void forceBaselineSpanKernels (bool force) noexcept;
+}
