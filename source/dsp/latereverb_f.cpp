@@ -120,11 +120,29 @@ struct latereverb_f::WavefrontStage
     int size;
     int readPos;
     int writePos;
+    int depth;
 
     // jitter is +j or -j per sample: gainBase + (-j) is gainBase - j exactly.
     static WavefrontStage from (const modallpass_f& a, const float* in, float* out, const ReadPoint* read, const float* jitter) noexcept
     {
-        return { a.buffer, in, out, read, jitter, a.gainBase, a.interp, a.depthSamples, a.size, a.readPos, a.writePos };
+        return { a.buffer, in, out, read, jitter, a.gainBase, a.interp, a.depthSamples, a.size, a.readPos, a.writePos, a.depth };
+    }
+
+    // Whether every read of the run lands on a sample written before the run:
+    // the read index leads the write index by 2 depth, so an offset in
+    // [2 depth - size + count, 2 depth - 1] reads at least count samples back,
+    // its older neighbour one more (and one below 0 takes the per-sample path,
+    // which reads as it always has).
+    bool readsOnlyOlderSamples (int count) const noexcept
+    {
+        int lo = read[0].offset;
+        int hi = lo;
+        for (int i = 1; i < count; ++i)
+        {
+            lo = read[i].offset < lo ? read[i].offset : lo;
+            hi = read[i].offset > hi ? read[i].offset : hi;
+        }
+        return hi <= 2 * depth - 1 && lo >= 0 && lo >= 2 * depth - size + count;
     }
 
     void run (int i) noexcept
@@ -513,6 +531,7 @@ struct latereverb_f::TankHalf
     fifodelay_f& line3;
     nestedallpass3_f& nested3;
     bool plus;
+    int firstLane; // of `first`, among the tank all-passes; `second` follows it
 };
 
 // One sub-block: modulation, then the input diffusion as a wavefront, the
@@ -538,8 +557,8 @@ void latereverb_f::processSubBlock (const float* inL, const float* inR, float* o
     diffuseInput (count);
     crossDiffuse (count);
 
-    const TankHalf right { loopAllpassR, lowBoostR, loopLowpassR, tankAllpassR1, lineR1, tankAllpassR2, lineR2, nested2R, lineR3, nested3R, false };
-    const TankHalf left { loopAllpassL, lowBoostL, loopLowpassL, tankAllpassL1, lineL1, tankAllpassL2, lineL2, nested2L, lineL3, nested3L, true };
+    const TankHalf right { loopAllpassR, lowBoostR, loopLowpassR, tankAllpassR1, lineR1, tankAllpassR2, lineR2, nested2R, lineR3, nested3R, false, 2 };
+    const TankHalf left { loopAllpassL, lowBoostL, loopLowpassL, tankAllpassL1, lineL1, tankAllpassL2, lineL2, nested2L, lineL3, nested3L, true, 0 };
     gatherTaps (count, true);
     lineL4.gather (b.halfL.into4, lineL4.size, b.feedbackR, count);
     runHalf (right, b.feedbackR, b.feedR, b.halfR, count);
@@ -595,10 +614,10 @@ void latereverb_f::runHalf (const TankHalf& h, const float* feedback, const floa
         const float u = (h.lowBoost.process (h.loopAllpass.process (fb)) * lowBoostShare + fb) * loopGain + feed[i];
         s.x[i] = h.loopLowpass.process (u);
     }
-    decayingAllpass (h.first, s.x, s.y, h.plus, count);
+    decayingAllpass (h.first, h.firstLane, s.x, s.y, h.plus, count);
     h.line1.gather (s.y, h.line1.size, s.x, count);
     h.line1.writeSpan (s.y, count);
-    decayingAllpass (h.second, s.x, s.into2, ! h.plus, count);
+    decayingAllpass (h.second, h.firstLane + 1, s.x, s.into2, ! h.plus, count);
     h.line2.gather (s.into2, h.line2.size, s.x, count);
     h.nested2.processSpan (*kernels, s.x, s.into3, count);
     h.line3.gather (s.into3, h.line3.size, s.x, count);
@@ -608,18 +627,24 @@ void latereverb_f::runHalf (const TankHalf& h, const float* feedback, const floa
 
 // modallpass_f::processDecaying over the run, with the gain the sub-block's
 // jitter gives each sample (+j for plus, -j otherwise) and modulation +m or -m.
-void latereverb_f::decayingAllpass (modallpass_f& a, const float* in, float* out, bool plus, int count)
+void latereverb_f::decayingAllpass (modallpass_f& a, int lane, const float* in, float* out, bool plus, int count)
 {
     SubBlock& b = subBlock;
-    const ReadPoint* read = plus ? b.tankReadPlus : b.tankReadMinus;
-    if (a.depthSamples != tankAllpassL1.depthSamples)
-    {
-        for (int i = 0; i < count; ++i)
-            b.tankReadOwn[i] = modallpass_f::readPoint (a.depthSamples, plus ? b.mod[i] : -b.mod[i]);
-        read = b.tankReadOwn;
-    }
     const float* jitter = plus ? b.jitter : b.negatedJitter;
+    if (b.tankInterpolated)
+    {
+        float* const w = b.interpolatorStores;
+        kernels->decayingAfterRead (b.interpolated[tankLane + lane], in, a.gainBase, jitter, a.decay, w, out, count);
+        dsp::writeLine (a.buffer, a.size, a.writePos, w, count);
+        // The run is shorter than the line (readsOnlyOlderSamples).
+        a.writePos = a.writePos + count < a.size ? a.writePos + count : a.writePos + count - a.size;
+        a.readPos = a.readPos + count < a.size ? a.readPos + count : a.readPos + count - a.size;
+        a.interp = b.interpolated[tankLane + lane][count - 1];
+        a.gain = a.gainBase + jitter[count - 1];
+        return;
+    }
 
+    const ReadPoint* read = b.tankRead[lane];
     float* const buffer = a.buffer;
     const int size = a.size;
     const float base = a.gainBase;
@@ -847,6 +872,49 @@ void latereverb_f::diffuseTwoStages (WavefrontStage* stages, int count) noexcept
     stages[3] = r1;
 }
 
+// When no interpolator reads what the run writes, each interpolator's
+// recurrence depends on its own line alone, not on the signal of the run:
+// they all run ahead, side by side, one lane each, and each stage's store and
+// output follow as independent samples. This gathers what lanes [first,
+// last) read.
+void latereverb_f::interpolateAhead (const WavefrontStage* stages, int first, int last, float* state, int count) noexcept
+{
+    // The read points as the kernel takes them: offsets every this many ints.
+    constexpr int readPointStride = static_cast<int> (sizeof (ReadPoint) / sizeof (int));
+    static_assert (sizeof (ReadPoint) == readPointStride * sizeof (int));
+    SubBlock& b = subBlock;
+    for (int s = first; s < last; ++s)
+    {
+        const WavefrontStage& stage = stages[s];
+        state[s] = stage.interp;
+        kernels->readIndices (&stage.read[0].offset, readPointStride, stage.readPos, stage.size, b.newerIndex, b.olderIndex, count);
+        for (int i = 0; i < count; ++i)
+        {
+            b.interpolatorNewer[i][s] = stage.buffer[b.newerIndex[i]];
+            b.interpolatorOlder[i][s] = stage.buffer[b.olderIndex[i]];
+            b.interpolatorWeight[i][s] = stage.read[i].a;
+        }
+    }
+}
+
+// The input all-passes after their interpolators ran ahead: left and right
+// stage k before stage k + 1, which takes its output.
+void latereverb_f::diffuseByStage (WavefrontStage* stages, const float* state, int count) noexcept
+{
+    SubBlock& b = subBlock;
+    for (int s = 0; s < 2 * numInputAllpasses; ++s)
+    {
+        WavefrontStage& stage = stages[s];
+        kernels->allpassAfterRead (b.interpolated[s], stage.in, stage.gainBase, stage.jitter, b.interpolatorStores, stage.out, count);
+        dsp::writeLine (stage.buffer, stage.size, stage.writePos, b.interpolatorStores, count);
+        // The run is shorter than the line (readsOnlyOlderSamples).
+        const int writePos = stage.writePos + count;
+        stage.writePos = writePos < stage.size ? writePos : writePos - stage.size;
+        stage.readPos = stage.readPos + count < stage.size ? stage.readPos + count : stage.readPos + count - stage.size;
+        stage.interp = state[s];
+    }
+}
+
 void latereverb_f::diffuseInput (int count)
 {
     SubBlock& b = subBlock;
@@ -870,10 +938,52 @@ void latereverb_f::diffuseInput (int count)
         stages[s].read = b.ownReadPoints[s];
     }
 
-    // Two successive stages of both chains per pass, four recurrences in one
-    // loop: stage k at sample i while stage k + 1 is at sample i - 1.
-    for (int k = 0; k < numInputAllpasses; k += 2)
-        diffuseTwoStages (stages + 2 * k, count);
+    // The tank all-passes' interpolators join as the last lanes.
+    static_assert (tankLane + numTankAllpasses <= spankernels_f::interpolatorLanes);
+    modallpass_f* const tank[numTankAllpasses] = { &tankAllpassL1, &tankAllpassL2, &tankAllpassR1, &tankAllpassR2 };
+    const bool tankPlus[numTankAllpasses] = { true, false, false, true };
+    const float tankDepth = tankAllpassL1.depthSamples;
+    WavefrontStage lanes[spankernels_f::interpolatorLanes];
+    for (int s = 0; s < 2 * numInputAllpasses; ++s)
+        lanes[s] = stages[s];
+    b.tankInterpolated = count > 0;
+    for (int k = 0; k < numTankAllpasses; ++k)
+    {
+        const modallpass_f& a = *tank[k];
+        b.tankRead[k] = tankPlus[k] ? b.tankReadPlus : b.tankReadMinus;
+        if (a.depthSamples != tankDepth)
+        {
+            for (int i = 0; i < count; ++i)
+                b.tankReadOwn[k][i] = modallpass_f::readPoint (a.depthSamples, tankPlus[k] ? b.mod[i] : -b.mod[i]);
+            b.tankRead[k] = b.tankReadOwn[k];
+        }
+        lanes[tankLane + k] = WavefrontStage::from (a, nullptr, nullptr, b.tankRead[k], nullptr);
+        b.tankInterpolated = b.tankInterpolated && lanes[tankLane + k].readsOnlyOlderSamples (count);
+    }
+
+    bool older = count > 0;
+    for (const WavefrontStage& stage : stages)
+        older = older && stage.readsOnlyOlderSamples (count);
+
+    float state[spankernels_f::interpolatorLanes] = {};
+    if (older)
+        interpolateAhead (lanes, 0, tankLane, state, count);
+    if (b.tankInterpolated)
+        interpolateAhead (lanes, tankLane, tankLane + numTankAllpasses, state, count);
+    if (older || b.tankInterpolated)
+        kernels->interpolators (b.interpolatorNewer[0], b.interpolatorOlder[0], b.interpolatorWeight[0], state, b.interpolated[0], subBlockLength, count);
+
+    if (older)
+    {
+        diffuseByStage (stages, state, count);
+    }
+    else
+    {
+        // Two successive stages of both chains per pass, four recurrences in
+        // one loop: stage k at sample i while stage k + 1 is at sample i - 1.
+        for (int k = 0; k < numInputAllpasses; k += 2)
+            diffuseTwoStages (stages + 2 * k, count);
+    }
 
     for (int k = 0; k < numInputAllpasses; ++k)
     {

@@ -89,6 +89,10 @@ private:
 
     using ReadPoint = modallpass_f::ReadPoint;
 
+    static constexpr int numTankAllpasses = 4;
+    // The interpolator lanes: the input all-passes, then the tank's.
+    static constexpr int tankLane = 2 * numInputAllpasses;
+
     // The taps the output sums read, one row each (lateTapReads).
     static constexpr int numTapReads = 31;
 
@@ -120,7 +124,11 @@ private:
         // excursion differs from the first one's.
         ReadPoint tankReadPlus[subBlockLength];
         ReadPoint tankReadMinus[subBlockLength];
-        ReadPoint tankReadOwn[subBlockLength];
+        ReadPoint tankReadOwn[numTankAllpasses][subBlockLength];
+        // Per tank all-pass (L1, L2, R1, R2): its read points, and whether
+        // its interpolator ran ahead in lane tankLane + k of `interpolated`.
+        const ReadPoint* tankRead[numTankAllpasses];
+        bool tankInterpolated;
         // The cross chains' signals, ping-ponged between the two rows.
         float crossL[2][subBlockLength];
         float crossR[2][subBlockLength];
@@ -134,6 +142,16 @@ private:
         float tapped[numTapReads][subBlockLength];
         float tapL[subBlockLength];
         float tapR[subBlockLength];
+        // Per sample, one lane per input all-pass (left k at 2k, right k at
+        // 2k + 1): the two samples its interpolator reads and the newer one's
+        // weight; then per lane the interpolator's outputs and what its line stores.
+        float interpolatorNewer[subBlockLength][spankernels_f::interpolatorLanes];
+        float interpolatorOlder[subBlockLength][spankernels_f::interpolatorLanes];
+        float interpolatorWeight[subBlockLength][spankernels_f::interpolatorLanes];
+        float interpolated[spankernels_f::interpolatorLanes][subBlockLength];
+        float interpolatorStores[subBlockLength];
+        int newerIndex[subBlockLength];
+        int olderIndex[subBlockLength];
     };
 
     struct WavefrontStage;
@@ -150,10 +168,12 @@ private:
     void fillModulation (int count);
     void diffuseInput (int count);
     static void diffuseTwoStages (WavefrontStage* stages, int count) noexcept;
+    void interpolateAhead (const WavefrontStage* stages, int first, int last, float* state, int count) noexcept;
+    void diffuseByStage (WavefrontStage* stages, const float* state, int count) noexcept;
     void crossDiffuse (int count);
     int tankRunLimit() const noexcept;
     void runHalf (const TankHalf& h, const float* feedback, const float* feed, HalfSpans& s, int count);
-    void decayingAllpass (modallpass_f& a, const float* in, float* out, bool plus, int count);
+    void decayingAllpass (modallpass_f& a, int lane, const float* in, float* out, bool plus, int count);
     struct NestedTapLine;
     NestedTapLine nestedTapLine (int row) const noexcept;
     int tapAge (int row) const noexcept;
@@ -177,6 +197,6 @@ private:
         return { &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR, &lineL1, &lineL2, &lineL3, &lineL4, &lineR1, &lineR2, &lineR3, &lineR4 };
     }
 
-    SubBlock subBlock;
+    SubBlock subBlock {};
 };
 }

@@ -7,8 +7,26 @@ namespace velmora::dsp
 // Compiled once per instruction set from spankernels_impl.h, with the same
 // operations per sample in the same order (no fused multiply-add), so every
 // table gives the same bits; one is picked when a reverberator is prepared.
+// No array a kernel writes may overlap another array of the same call.
 struct spankernels_f
 {
+    // Lanes of the interpolators kernel: one per input all-pass, and spare.
+    static constexpr int interpolatorLanes = 24;
+
+    // Where a modulated all-pass's interpolator reads in a run shorter than
+    // its line: for sample i, read index readPos + i (wrapped) back by
+    // offsets[i * stride] (0 <= offset < size), and the sample before that.
+    void (*readIndices) (const int* offsets, int stride, int readPos, int size, int* newer, int* older, int n) noexcept;
+    // Many modulated all-passes' interpolators side by side, one lane each, per
+    // sample i: y = flush ((newer - y) * weight + older), from arrays of n rows
+    // of interpolatorLanes; lane s's outputs go to out + s * outStride, and
+    // state holds each lane's y before and after the run.
+    void (*interpolators) (const float* newer, const float* older, const float* weight, float* state, float* out, int outStride, int n) noexcept;
+    // modallpass_f::process after its interpolated read y, gain base + jitter:
+    // stores w = gain y + in and gives y - gain w.
+    void (*allpassAfterRead) (const float* y, const float* in, float base, const float* jitter, float* w, float* out, int n) noexcept;
+    // processDecaying after the read: the output is decay y - gain w.
+    void (*decayingAfterRead) (const float* y, const float* in, float base, const float* jitter, float decay, float* w, float* out, int n) noexcept;
     // Schroeder all-pass with the line's samples z: stores w = in + g z and
     // gives flush (z - g w).
     void (*allpass) (const float* z, const float* in, float g, float* w, float* out, int n) noexcept;

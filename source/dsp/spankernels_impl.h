@@ -14,7 +14,7 @@ inline float flushed (float x) noexcept
     return (a >= FLT_MIN && a <= FLT_MAX) || x == 0.0f ? x : 0.0f;
 }
 
-void allpass (const float* z, const float* in, float g, float* w, float* out, int n) noexcept
+void allpass (const float* __restrict z, const float* __restrict in, float g, float* __restrict w, float* __restrict out, int n) noexcept
 {
     for (int j = 0; j < n; ++j)
     {
@@ -24,7 +24,7 @@ void allpass (const float* z, const float* in, float g, float* w, float* out, in
     }
 }
 
-void nested2 (const float* z1, const float* z2, const float* in, const float* gains, float* w1, float* w2, float* out, int n) noexcept
+void nested2 (const float* __restrict z1, const float* __restrict z2, const float* __restrict in, const float* __restrict gains, float* __restrict w1, float* __restrict w2, float* __restrict out, int n) noexcept
 {
     const float g1 = gains[nestedG1];
     const float g2 = gains[nestedG2];
@@ -40,8 +40,67 @@ void nested2 (const float* z1, const float* z2, const float* in, const float* ga
     }
 }
 
+void interpolators (const float* __restrict newer, const float* __restrict older, const float* __restrict weight, float* __restrict state, float* __restrict out, int outStride, int n) noexcept
+{
+    constexpr int lanes = spankernels_f::interpolatorLanes;
+    float y[lanes];
+    for (int s = 0; s < lanes; ++s)
+        y[s] = state[s];
+    for (int i = 0; i < n; ++i)
+    {
+        const float* a = newer + i * lanes;
+        const float* b = older + i * lanes;
+        const float* w = weight + i * lanes;
+        for (int s = 0; s < lanes; ++s)
+            y[s] = flushed ((a[s] - y[s]) * w[s] + b[s]);
+        for (int s = 0; s < lanes; ++s)
+            out[s * outStride + i] = y[s];
+    }
+    for (int s = 0; s < lanes; ++s)
+        state[s] = y[s];
+}
+
+void readIndices (const int* __restrict offsets, int stride, int readPos, int size, int* __restrict newer, int* __restrict older, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        int p = readPos + i;
+        p -= p >= size ? size : 0;
+        int r = p - offsets[i * stride];
+        r += r < 0 ? size : 0;
+        newer[i] = r;
+        older[i] = r > 0 ? r - 1 : size - 1;
+    }
+}
+
+// What a modulated all-pass stores and passes on after its interpolator gave
+// y, with the gain base + jitter of each sample.
+void allpassAfterRead (const float* __restrict y, const float* __restrict in, float base, const float* __restrict jitter, float* __restrict w, float* __restrict out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float gain = base + jitter[i];
+        const float v = gain * y[i] + in[i];
+        w[i] = v;
+        out[i] = y[i] - gain * v;
+    }
+}
+
+// processDecaying after the interpolated read y: as allpassAfterRead, the
+// output decay y - gain w.
+void decayingAfterRead (const float* __restrict y, const float* __restrict in, float base, const float* __restrict jitter, float decay, float* __restrict w, float* __restrict out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float gain = base + jitter[i];
+        const float v = gain * y[i] + in[i];
+        w[i] = v;
+        out[i] = decay * y[i] - gain * v;
+    }
+}
+
 // Bracketed sums in float, left to right; products and total in double.
-void lateTapSums (const float* const* rows, float* tapL, float* tapR, int n) noexcept
+void lateTapSums (const float* const* __restrict rows, float* __restrict tapL, float* __restrict tapR, int n) noexcept
 {
     const float* const* r = rows;
     for (int j = 0; j < n; ++j)
@@ -61,4 +120,4 @@ void lateTapSums (const float* const* rows, float* tapL, float* tapR, int n) noe
 } // namespace
 
 extern const spankernels_f table;
-const spankernels_f table { allpass, nested2, lateTapSums, kernelSetName };
+const spankernels_f table { readIndices, interpolators, allpassAfterRead, decayingAfterRead, allpass, nested2, lateTapSums, kernelSetName };
