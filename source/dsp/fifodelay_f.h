@@ -70,7 +70,8 @@ public:
     void resizeLazily (int n);
     // Before a run of count samples after resizeLazily; taps are the ages
     // the owner reads after each sample's write.
-    void prepareReads (int count, std::initializer_list<int> taps = {}) noexcept
+    void prepareReads (int count, std::initializer_list<int> taps = {}) noexcept { prepareReads (count, agesOf (taps)); }
+    void prepareReads (int count, tapAges taps) noexcept
     {
         if (pendingZeros > 0)
             pendingZeros = zeroPendingReads (buffer, capacity, size, (pos - size) & mask, pendingZeros, count, taps);

@@ -794,7 +794,7 @@ int latereverb_f::tankRunLimit() const noexcept
     return limit > 1 ? limit : 1;
 }
 
-// Every line tap the output sums read, by line.
+// Every line tap the output sums read, from the one tap table.
 void latereverb_f::prepareLateReads (int count) noexcept
 {
     noise.prepare (count);
@@ -808,21 +808,29 @@ void latereverb_f::prepareLateReads (int count) noexcept
         a.prepareReads (count);
     prepareTankAllpasses (count);
 
-    // The fixed lines with every tap the output sums read from them.
-    const int* t = outputTaps;
-    const int* e = extraTaps;
+    // The fixed and nested lines with every tap of lateTapReads on them.
+    constexpr int numTapLines = static_cast<int> (TapLine::outer3R) + 1;
+    int ages[numTapLines][numTapReads];
+    int counts[numTapLines] = {};
+    for (int k = 0; k < numTapReads; ++k)
+    {
+        const auto line = static_cast<int> (lateTapReads[k].line);
+        ages[line][counts[line]++] = tapAge (k);
+    }
+    const auto on = [&ages, &counts] (TapLine line)
+    { return tapAges (ages[static_cast<int> (line)], counts[static_cast<int> (line)]); };
     lineL1.prepareReads (count);
-    lineL2.prepareReads (count, { t[8], e[1] });
-    lineL3.prepareReads (count, { t[7], t[0], t[3], e[3] });
-    lineL4.prepareReads (count, { t[10], e[16], t[6] });
+    lineL2.prepareReads (count, on (TapLine::L2));
+    lineL3.prepareReads (count, on (TapLine::L3));
+    lineL4.prepareReads (count, on (TapLine::L4));
     lineR1.prepareReads (count);
-    lineR2.prepareReads (count, { e[0], t[2] });
-    lineR3.prepareReads (count, { t[9], t[1], t[5] });
-    lineR4.prepareReads (count, { t[4], e[17] });
-    nested2L.prepareReads (count, { e[4] }, { e[6], e[9] });
-    nested2R.prepareReads (count, { e[5] }, { e[7], e[8] });
-    nested3L.prepareReads (count, { e[10] }, { e[12], e[19] }, { e[14] });
-    nested3R.prepareReads (count, { e[11] }, { e[13], e[18] }, { e[15] });
+    lineR2.prepareReads (count, on (TapLine::R2));
+    lineR3.prepareReads (count, on (TapLine::R3));
+    lineR4.prepareReads (count, on (TapLine::R4));
+    nested2L.prepareReads (count, on (TapLine::inner2L), on (TapLine::outer2L));
+    nested2R.prepareReads (count, on (TapLine::inner2R), on (TapLine::outer2R));
+    nested3L.prepareReads (count, on (TapLine::innermost3L), on (TapLine::middle3L), on (TapLine::outer3L));
+    nested3R.prepareReads (count, on (TapLine::innermost3R), on (TapLine::middle3R), on (TapLine::outer3R));
 }
 
 // Noise, LFO, smoother and jitter for the sub-block, in the order a sample

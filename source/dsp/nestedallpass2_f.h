@@ -87,6 +87,10 @@ public:
     // the ages the owner reads from line1 and line2 after each sample.
     void prepareReads (int count, std::initializer_list<int> taps1, std::initializer_list<int> taps2) noexcept
     {
+        prepareReads (count, agesOf (taps1), agesOf (taps2));
+    }
+    void prepareReads (int count, tapAges taps1, tapAges taps2) noexcept
+    {
         if (written < 0)
             return;
         zeroStaleReads (line1, size1, written, 0, 0, count);

@@ -79,6 +79,10 @@ public:
                        std::initializer_list<int> taps2,
                        std::initializer_list<int> taps3) noexcept
     {
+        prepareReads (count, agesOf (taps1), agesOf (taps2), agesOf (taps3));
+    }
+    void prepareReads (int count, tapAges taps1, tapAges taps2, tapAges taps3) noexcept
+    {
         if (written < 0)
             return;
         // The interpolated read spans one behind the write position to 2 depth ahead.
