@@ -578,8 +578,7 @@ void latereverb_f::processSubBlock (const float* inL, const float* inR, float* o
         rows[k] = b.tapped[k];
     kernels->lateTapSums (rows, b.tapL, b.tapR, count);
 
-    for (int i = 0; i < count; ++i)
-        finishSample (b.tapL[i], b.tapR[i], inL[i], inR[i], outL + i, outR + i);
+    finishSpan (*kernels, b.tapL, b.tapR, inL, inR, outL, outR, count);
 }
 
 // The cross chains stage by stage, then each side's input low-pass, fed with

@@ -33,6 +33,11 @@ struct spankernels_f
     // nestedallpass2_f::process with line samples z1 (inner) and z2 (outer):
     // gives the values to store in both lines and the output.
     void (*nested2) (const float* z1, const float* z2, const float* in, const float* gains, float* w1, float* w2, float* out, int n) noexcept;
+    // dampedcomb_f::processFeedForward with the comb's samples z and feedback
+    // gains[i]: flush (z gain + in).
+    void (*feedForward) (const float* z, const float* gains, const float* in, float* out, int n) noexcept;
+    // The output stage's width mix (gains in mixGain order), each side flushed.
+    void (*wetDryMix) (const float* wetL, const float* wetR, const float* dryL, const float* dryR, const float* gains, float* outL, float* outR, int n) noexcept;
     // The late reverberator's two output sums from its tap rows, in the
     // order of its tap table.
     void (*lateTapSums) (const float* const* rows, float* tapL, float* tapR, int n) noexcept;
@@ -46,6 +51,14 @@ enum nested2Gain
     nestedG2,
     nestedD1,
     nestedD2
+};
+
+// The order of `gains` for wetDryMix.
+enum mixGain
+{
+    mixSame,
+    mixCross,
+    mixDry
 };
 
 // SSE2: what every x86-64 processor runs.

@@ -99,6 +99,24 @@ void decayingAfterRead (const float* __restrict y, const float* __restrict in, f
     }
 }
 
+void feedForward (const float* __restrict z, const float* __restrict gains, const float* __restrict in, float* __restrict out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = flushed (z[i] * gains[i] + in[i]);
+}
+
+void wetDryMix (const float* __restrict wetL, const float* __restrict wetR, const float* __restrict dryL, const float* __restrict dryR, const float* __restrict gains, float* __restrict outL, float* __restrict outR, int n) noexcept
+{
+    const float same = gains[mixSame];
+    const float cross = gains[mixCross];
+    const float dry = gains[mixDry];
+    for (int i = 0; i < n; ++i)
+    {
+        outL[i] = flushed (wetL[i] * same + wetR[i] * cross + dryL[i] * dry);
+        outR[i] = flushed (wetR[i] * same + wetL[i] * cross + dryR[i] * dry);
+    }
+}
+
 // Bracketed sums in float, left to right; products and total in double.
 void lateTapSums (const float* const* __restrict rows, float* __restrict tapL, float* __restrict tapR, int n) noexcept
 {
@@ -120,4 +138,4 @@ void lateTapSums (const float* const* __restrict rows, float* __restrict tapL, f
 } // namespace
 
 extern const spankernels_f table;
-const spankernels_f table { readIndices, interpolators, allpassAfterRead, decayingAfterRead, allpass, nested2, lateTapSums, kernelSetName };
+const spankernels_f table { readIndices, interpolators, allpassAfterRead, decayingAfterRead, allpass, nested2, feedForward, wetDryMix, lateTapSums, kernelSetName };

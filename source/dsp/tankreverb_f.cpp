@@ -286,6 +286,54 @@ void tankreverb_f::process (const float* inL, const float* inR, float* outL, flo
     }
 }
 
+void tankreverb_f::finishSpan (const spankernels_f& kernels,
+                               const float* tapL,
+                               const float* tapR,
+                               const float* dryL,
+                               const float* dryR,
+                               float* outL,
+                               float* outR,
+                               int count) noexcept
+{
+    constexpr int chunk = 64;
+    float gain[chunk];
+    float negatedGain[chunk];
+    float combedL[chunk];
+    float combedR[chunk];
+    float wetL[chunk];
+    float wetR[chunk];
+    float delayedL[chunk];
+    float delayedR[chunk];
+    const float mix[] = { wetSame, wetCross, dry };
+    static_assert (mixSame == 0 && mixCross == 1 && mixDry == 2);
+    for (int done = 0; done < count; done += chunk)
+    {
+        const int n = count - done < chunk ? count - done : chunk;
+        for (int i = 0; i < n; ++i)
+        {
+            gain[i] = combSmoother.process (clampUnit (combLfo.next()) * combModDepth);
+            negatedGain[i] = -gain[i];
+        }
+        combL.feedForwardSpan (kernels, tapL + done, gain, combedL, n);
+        combR.feedForwardSpan (kernels, tapR + done, negatedGain, combedR, n);
+        for (int i = 0; i < n; ++i)
+            combedL[i] = outputFilterL.process (combedL[i]);
+        for (int i = 0; i < n; ++i)
+            combedR[i] = outputFilterR.process (combedR[i]);
+
+        wetDelayL.gather (combedL, wetDelayL.size, wetL, n);
+        wetDelayL.writeSpan (combedL, n);
+        wetDelayR.gather (combedR, wetDelayR.size, wetR, n);
+        wetDelayR.writeSpan (combedR, n);
+        dryDelayL.gather (dryL + done, dryDelayL.size, delayedL, n);
+        dryDelayL.writeSpan (dryL + done, n);
+        dryDelayR.gather (dryR + done, dryDelayR.size, delayedR, n);
+        dryDelayR.writeSpan (dryR + done, n);
+
+        kernels.wetDryMix (wetL, wetR, delayedL, delayedR, mix, outL + done, outR + done, n);
+    }
+}
+
 void tankreverb_f::updateDecayGains()
 {
     const float t1 = flushNonNormal (decayTime / getSizeFactor());
