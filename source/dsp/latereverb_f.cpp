@@ -97,6 +97,8 @@ namespace
     // write index reads the sample written this many samples before, in [1, size].
     int writeRelativeAge (int size, int lead, int t) noexcept
     {
+        if (size < 1)
+            return 1; // no line yet
         int a = (t - lead) % size;
         if (a <= 0)
             a += size;
@@ -207,6 +209,8 @@ void latereverb_f::rebuildForRate()
     setInputDiffusion (inputDiffusion);
     applyCrossDiffusion();
     designLoopAllpasses();
+    // Every length and tap is set: the tap plan follows from them.
+    planTaps();
 }
 
 void latereverb_f::reserveForRate()
@@ -275,7 +279,7 @@ void latereverb_f::process (const float* inL, const float* inR, float* outL, flo
     // restarts count them.
     prepareLateReads (count);
 
-    const int runLimit = tankRunLimit();
+    const int runLimit = tapPlan.runLimit;
     int start = 0;
     while (start < count)
     {
@@ -727,12 +731,12 @@ void latereverb_f::gatherTaps (int count, bool beforeRun)
     SubBlock& b = subBlock;
     for (int k = 0; k < numTapReads; ++k)
     {
-        const int t = tapAge (k);
+        const int t = tapPlan.age[k];
         float* out = b.tapped[k];
         const NestedTapLine n = nestedTapLine (k);
         if (n.line != nullptr)
         {
-            const int a = writeRelativeAge (n.size, n.lead, t);
+            const int a = tapPlan.writeAge[k];
             if ((a > count) != beforeRun)
                 continue;
             // Sample j reads what was written a - 1 - j samples before the run.
@@ -793,6 +797,23 @@ int latereverb_f::tankRunLimit() const noexcept
     return limit > 1 ? limit : 1;
 }
 
+void latereverb_f::planTaps() noexcept
+{
+    static_assert (static_cast<int> (TapLine::outer3R) + 1 == numTapLines);
+    TapPlan& p = tapPlan;
+    for (int& c : p.lineCount)
+        c = 0;
+    for (int k = 0; k < numTapReads; ++k)
+    {
+        p.age[k] = tapAge (k);
+        const NestedTapLine n = nestedTapLine (k);
+        p.writeAge[k] = n.line != nullptr ? writeRelativeAge (n.size, n.lead, p.age[k]) : 0;
+        const auto line = static_cast<int> (lateTapReads[k].line);
+        p.lineAges[line][p.lineCount[line]++] = p.age[k];
+    }
+    p.runLimit = tankRunLimit();
+}
+
 // Every line tap the output sums read, from the one tap table.
 void latereverb_f::prepareLateReads (int count) noexcept
 {
@@ -808,16 +829,8 @@ void latereverb_f::prepareLateReads (int count) noexcept
     prepareTankAllpasses (count);
 
     // The fixed and nested lines with every tap of lateTapReads on them.
-    constexpr int numTapLines = static_cast<int> (TapLine::outer3R) + 1;
-    int ages[numTapLines][numTapReads];
-    int counts[numTapLines] = {};
-    for (int k = 0; k < numTapReads; ++k)
-    {
-        const auto line = static_cast<int> (lateTapReads[k].line);
-        ages[line][counts[line]++] = tapAge (k);
-    }
-    const auto on = [&ages, &counts] (TapLine line)
-    { return tapAges (ages[static_cast<int> (line)], counts[static_cast<int> (line)]); };
+    const auto on = [this] (TapLine line)
+    { return tapAges (tapPlan.lineAges[static_cast<int> (line)], tapPlan.lineCount[static_cast<int> (line)]); };
     lineL1.prepareReads (count);
     lineL2.prepareReads (count, on (TapLine::L2));
     lineL3.prepareReads (count, on (TapLine::L3));

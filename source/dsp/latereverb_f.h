@@ -84,7 +84,7 @@ public:
 
 private:
     // Samples per sub-block of the fast process: the work area's length. The
-    // tank runs stage by stage over at most tankRunLimit() of them.
+    // tank runs stage by stage over at most tankRunLimit() of them (tapPlan).
     static constexpr int subBlockLength = 64;
 
     using ReadPoint = modallpass_f::ReadPoint;
@@ -93,8 +93,22 @@ private:
     // The interpolator lanes: the input all-passes, then the tank's.
     static constexpr int tankLane = 2 * numInputAllpasses;
 
-    // The taps the output sums read, one row each (lateTapReads).
+    // The taps the output sums read, one row each (lateTapReads), on this
+    // many lines.
     static constexpr int numTapReads = 31;
+    static constexpr int numTapLines = 16;
+
+    // What the lengths give the taps, worked out once per rebuild: each
+    // row's age, and for a nested line's row the age counted from the write
+    // index; the ages per line; and the longest run of the tank.
+    struct TapPlan
+    {
+        int age[numTapReads];
+        int writeAge[numTapReads];
+        int lineAges[numTapLines][numTapReads];
+        int lineCount[numTapLines];
+        int runLimit = 1;
+    };
 
     // One half's signals over a run; what lines 2, 3 and 4 are written with is
     // kept for the taps.
@@ -172,6 +186,7 @@ private:
     void diffuseByStage (WavefrontStage* stages, const float* state, int count) noexcept;
     void crossDiffuse (int count);
     int tankRunLimit() const noexcept;
+    void planTaps() noexcept;
     void runHalf (const TankHalf& h, const float* feedback, const float* feed, HalfSpans& s, int count);
     void decayingAllpass (modallpass_f& a, int lane, const float* in, float* out, bool plus, int count);
     struct NestedTapLine;
@@ -198,5 +213,6 @@ private:
     }
 
     SubBlock subBlock {};
+    TapPlan tapPlan {};
 };
 }
