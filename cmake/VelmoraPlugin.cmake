@@ -28,6 +28,7 @@ set(VELMORA_VST3_PRESETS_DIR ${CMAKE_BINARY_DIR}/presets/VST3)
 target_sources(Velmora PRIVATE
     ${CMAKE_SOURCE_DIR}/source/ParameterLayout.cpp
     ${CMAKE_SOURCE_DIR}/source/PluginProcessor.cpp
+    ${CMAKE_SOURCE_DIR}/source/VelmoraParameter.cpp
     ${CMAKE_SOURCE_DIR}/source/ReverbEngine.cpp
     ${CMAKE_SOURCE_DIR}/source/PresetManager.cpp
     ${CMAKE_SOURCE_DIR}/source/ABStateManager.cpp

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <iterator>
+
 // String IDs of the fourteen parameters, in host index order. They key presets,
 // saved state and the editor's sliders, so they never change.
 namespace ParameterIds
@@ -21,4 +23,5 @@ inline constexpr const char* lateWander = "lateWander";
 
 inline constexpr const char* all[] = { dryLevel, earlyLevel, earlySendLevel, lateLevel, stereoWidth, earlyDamping, earlyRoomSize, lateDamping, lateDiffusion, latePredelay, lateRoomSize, lateDecay, lateSpin, lateWander };
 inline constexpr int count = 14;
+static_assert (std::size (all) == count, "every parameter is listed once, in host order");
 }

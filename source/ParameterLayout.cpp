@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "VelmoraParameter.h"
 
 namespace
 {
@@ -36,7 +37,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout ReverbAudioProcessor::create
 
     for (const auto& p : parameterSpecs)
     {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
+        layout.add (std::make_unique<VelmoraParameter> (
             juce::ParameterID { p.id, 1 },
             p.name,
             juce::NormalisableRange<float> (p.start, p.end, p.step, 1.0f, false),

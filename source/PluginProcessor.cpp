@@ -105,6 +105,7 @@ void ReverbAudioProcessor::setStateInformation (const void* data, int sizeInByte
     // Tags match exactly: the framework's hasTagName ignores case, and a
     // "Parameters" tree installed would rename the state saved from then on.
     auto liveInstalled = false;
+    auto anyInstalled = false;
 
     for (const auto* child : xml->getChildIterator())
     {
@@ -123,14 +124,21 @@ void ReverbAudioProcessor::setStateInformation (const void* data, int sizeInByte
             {
                 abStateManager.setOtherState (std::move (tree));
             }
+            anyInstalled = true;
         }
 
         if (child->getTagName() == StateIds::application.toString())
         {
             applicationTree = juce::ValueTree::fromXml (*child);
             SavedState::dropRepeatedProperties (applicationTree);
+            anyInstalled = true;
         }
     }
+
+    // An open editor re-reads the preset record and the A/B label, as after
+    // an A/B switch; a host's own preset browser restores state this way.
+    if (anyInstalled)
+        parameters.state.sendPropertyChangeMessage (StateIds::guiNeedsUpdate);
 }
 
 // Any thread; the engine setters only post the value for the audio thread.

@@ -856,7 +856,11 @@ void latereverb_f::fillModulation (int count)
     {
         const float n = noise.next();
         const float s = (clampUnit (modLfo.next()) + n * noiseToModulation) * modulationDepth;
-        const float m = modSmoother.process (s);
+        // Above a depth of about 0.92 the noise carries the smoothed value out
+        // of [-1, 1], the window every modulated read supports (and at full
+        // depth the smoother's gain above 1 alone can); the engine's depths
+        // never reach that, so clamping changes none of its output.
+        const float m = clampUnit (modSmoother.process (s));
         b.mod[i] = m;
         b.jitter[i] = n * noiseToCoefficient;
         b.negatedJitter[i] = -b.jitter[i];

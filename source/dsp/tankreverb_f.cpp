@@ -114,7 +114,6 @@ void tankreverb_f::rebuildForRate()
     setCombModSmoothing (combModSmoothing);
     combModDepth = combModDepth < 0.0f ? 0.0f : (combModDepth > 1.0f ? 1.0f : combModDepth);
     lowBoostFrequency = clampFrequency (lowBoostFrequency);
-    designLowBoostFilters();
     if (lowBoostBandwidth <= 0.0f)
         lowBoostBandwidth = 1.0f;
     designLowBoostFilters();
@@ -248,8 +247,11 @@ void tankreverb_f::process (const float* inL, const float* inR, float* outL, flo
         const float uL = (lowBoostL.process (fbL) * lowBoostShare + fbL) * loopGain + aL;
         const float uR = (lowBoostR.process (fbR) * lowBoostShare + fbR) * loopGain + aR;
 
+        // The smoother's gain at DC is not exactly 1 (1 + 4.6e-5 at 192 kHz), so
+        // at full depth a slow sweep ends just outside [-1, 1], where a read
+        // would leave its window; no depth the engine sets comes near.
         const float s = clampUnit (modLfo.next()) * modulationDepth;
-        const float m = modSmoother.process (s);
+        const float m = clampUnit (modSmoother.process (s));
 
         float vL = loopLowpassL.process (uL);
         vL = tankAllpassL1.processDecaying (vL, m);

@@ -1,7 +1,9 @@
 #include "ABToggleComponent.h"
 
+#include "StateIds.h"
+
 ABToggleComponent::ABToggleComponent (ReverbAudioProcessor& processor)
-    : abStateManager (processor.getABStateManager())
+    : parameterState (processor.getParameterState()), abStateManager (processor.getABStateManager())
 {
     const juce::String abTooltip ("The A/B buttons are useful for comparing two different plugin settings.");
 
@@ -18,16 +20,22 @@ ABToggleComponent::ABToggleComponent (ReverbAudioProcessor& processor)
         addAndMakeVisible (*button);
     }
 
-    if (abStateManager.getCurrentState().toString() == buttonA.getName())
-        buttonA.setToggleState (true, juce::dontSendNotification);
-    else
-        buttonB.setToggleState (true, juce::dontSendNotification);
+    showCurrentState();
 
     copyButton.setButtonText ("Copy");
     copyButton.setTooltip ("Copy plugin setting A to plugin setting B or vice versa (depending on which setting is currently active).");
     copyButton.onClick = [this]
     { abStateManager.copyCurrentToOther(); };
     addAndMakeVisible (copyButton);
+
+    // Attached to the state member, so it stays attached when the state is replaced.
+    parameterState.state.addListener (this);
+}
+
+ABToggleComponent::~ABToggleComponent()
+{
+    parameterState.state.removeListener (this);
+    cancelPendingUpdate();
 }
 
 void ABToggleComponent::resized()
@@ -46,4 +54,29 @@ void ABToggleComponent::onABButtonClicked (juce::Button& button)
     // The radio group keeps the live button on when it is clicked again.
     if (button.getToggleState() && button.getName() != abStateManager.getCurrentState().toString())
         abStateManager.switchState();
+}
+
+void ABToggleComponent::showCurrentState()
+{
+    // The radio group turns the other button off; a missing label lights B, as it always has.
+    if (abStateManager.getCurrentState().toString() == buttonA.getName())
+        buttonA.setToggleState (true, juce::dontSendNotification);
+    else
+        buttonB.setToggleState (true, juce::dontSendNotification);
+}
+
+void ABToggleComponent::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (property != StateIds::guiNeedsUpdate)
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        showCurrentState();
+    else
+        triggerAsyncUpdate();
+}
+
+void ABToggleComponent::handleAsyncUpdate()
+{
+    showCurrentState();
 }

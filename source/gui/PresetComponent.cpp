@@ -12,7 +12,7 @@ PresetComponent::PresetComponent (ReverbAudioProcessor& processor, juce::AudioPr
 
     presetBox.setTooltip ("Select a preset (overrides your current plugin settings).");
     presetBox.setJustificationType (juce::Justification::centred);
-    presetBox.setSelectedId (presetManager.getSelectedPreset() + 1, juce::dontSendNotification);
+    showSelectedPreset();
     presetBox.onChange = [this]
     { presetManager.loadPreset (presetBox.getSelectedId() - 1); };
     addAndMakeVisible (presetBox);
@@ -24,6 +24,7 @@ PresetComponent::PresetComponent (ReverbAudioProcessor& processor, juce::AudioPr
 PresetComponent::~PresetComponent()
 {
     parameterState.state.removeListener (this);
+    cancelPendingUpdate();
 }
 
 void PresetComponent::resized()
@@ -33,7 +34,22 @@ void PresetComponent::resized()
 
 void PresetComponent::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
-    // Parameter values change here all the time; only an A/B switch asks for a re-read.
-    if (property == StateIds::guiNeedsUpdate)
-        presetBox.setSelectedId (presetManager.getSelectedPreset() + 1, juce::dontSendNotification);
+    // Parameter values change here all the time; only an A/B switch or a restore asks for a re-read.
+    if (property != StateIds::guiNeedsUpdate)
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        showSelectedPreset();
+    else
+        triggerAsyncUpdate();
+}
+
+void PresetComponent::handleAsyncUpdate()
+{
+    showSelectedPreset();
+}
+
+void PresetComponent::showSelectedPreset()
+{
+    presetBox.setSelectedId (presetManager.getSelectedPreset() + 1, juce::dontSendNotification);
 }

@@ -6,10 +6,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The header's preset chooser. Loads the chosen factory preset and re-reads
-// the selected-preset record when an A/B switch says "GuiNeedsUpdate".
-// Message thread only.
+// the selected-preset record when an A/B switch or a state restore says
+// "GuiNeedsUpdate". Message thread only, but a host may restore state on a
+// thread of its own: the re-read then follows on the message thread.
 class PresetComponent : public juce::Component
     , public juce::ValueTree::Listener
+    , private juce::AsyncUpdater
 {
 public:
     PresetComponent (ReverbAudioProcessor& processor, juce::AudioProcessorValueTreeState& parameterState);
@@ -20,6 +22,9 @@ public:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
 private:
+    void handleAsyncUpdate() override;
+    void showSelectedPreset();
+
     juce::AudioProcessorValueTreeState& parameterState;
     PresetManager& presetManager;
     juce::ComboBox presetBox;

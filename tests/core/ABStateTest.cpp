@@ -90,8 +90,9 @@ TEST_F (ABStateTest, ListenersStayAttachedThroughReplacements)
 {
     presets().loadPreset (7);
     processor.setStateInformation (saved().getData(), (int) saved().getSize());
+    EXPECT_EQ (probe.guiNeedsUpdate, 1) << "a restore asks an open editor to re-read, as a switch does";
     ab().switchState();
-    EXPECT_EQ (probe.guiNeedsUpdate, 1);
+    EXPECT_EQ (probe.guiNeedsUpdate, 2);
 }
 
 TEST_F (ABStateTest, RestoredTreeWithoutLabel)
@@ -113,7 +114,7 @@ TEST_F (ABStateTest, RestoredTreeWithoutLabel)
     ab().switchState();
     EXPECT_EQ (presets().getSelectedPreset(), 1);
     EXPECT_TRUE (ab().getCurrentState().isVoid());
-    EXPECT_EQ (probe.guiNeedsUpdate, 2);
+    EXPECT_EQ (probe.guiNeedsUpdate, 3); // the restore and both switches
 }
 
 TEST_F (ABStateTest, ForeignLabelSwitchesToA)

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "PluginProcessor.h"
+#include "VelmoraParameter.h"
+
+#include <cmath>
+#include <limits>
 
 namespace
 {
@@ -58,7 +62,7 @@ TEST_F (ParameterLayoutTest, TableInHostOrder)
     {
         const auto& row = parameterTable[i];
         SCOPED_TRACE (row.id);
-        ASSERT_NE (dynamic_cast<juce::AudioParameterFloat*> (params[i]), nullptr);
+        ASSERT_NE (dynamic_cast<VelmoraParameter*> (params[i]), nullptr);
         auto* p = static_cast<juce::RangedAudioParameter*> (params[i]);
 
         EXPECT_EQ (p->getParameterID(), row.id);
@@ -203,5 +207,87 @@ TEST_F (ParameterLayoutTest, ValuesArriveInTheParametersOwnUnit)
     auto& damping = parameter ("earlyDamping");
     damping.setValueNotifyingHost (damping.convertTo0to1 (4000.0f));
     EXPECT_FLOAT_EQ (state.getRawParameterValue ("earlyDamping")->load(), 4000.0f);
+}
+}
+
+namespace
+{
+// Every host-facing answer of each parameter, against the framework's float
+// parameter built from the same table row: hosts, saved projects and presets
+// must see no difference.
+TEST_F (ParameterLayoutTest, AnswersAsTheFrameworksFloatParameter)
+{
+    const char* const texts[] = { "0", "-5", "0.05", "1.234", "12.34", "42.6", "50", "8", "250", "1.26 Hz", "16000", "abc", "" };
+
+    for (const auto& row : parameterTable)
+    {
+        SCOPED_TRACE (row.id);
+        auto& ours = parameter (row.id);
+        juce::AudioParameterFloat framework (juce::ParameterID { row.id, 1 },
+                                             row.name,
+                                             juce::NormalisableRange<float> (row.start, row.end, row.step, 1.0f, false),
+                                             row.defaultValue,
+                                             juce::AudioParameterFloatAttributes().withLabel (row.label).withCategory (
+                                                 juce::AudioProcessorParameter::genericParameter));
+        const juce::AudioProcessorParameter& theirs = framework;
+
+        EXPECT_EQ (ours.getNumSteps(), theirs.getNumSteps());
+        EXPECT_EQ (ours.getDefaultValue(), theirs.getDefaultValue());
+        EXPECT_EQ (ours.isDiscrete(), theirs.isDiscrete());
+        EXPECT_EQ (ours.isBoolean(), theirs.isBoolean());
+        EXPECT_EQ (ours.isOrientationInverted(), theirs.isOrientationInverted());
+        EXPECT_EQ (ours.getVersionHint(), framework.getVersionHint());
+        EXPECT_EQ (ours.getAllValueStrings(), theirs.getAllValueStrings());
+        EXPECT_EQ (ours.getName (4), theirs.getName (4));
+
+        // Every step of the grid (and half steps between), each with a cut text as well.
+        const auto steps = (int) std::lround ((row.end - row.start) / row.step);
+        for (int k = 0; k <= 2 * steps; k += steps > 500 ? 7 : 1)
+        {
+            const auto normalised = (float) k / (float) (2 * steps);
+            ASSERT_EQ (ours.getText (normalised, 1024), theirs.getText (normalised, 1024)) << normalised;
+            ASSERT_EQ (ours.getText (normalised, 3), theirs.getText (normalised, 3)) << normalised;
+            ASSERT_EQ (ours.convertFrom0to1 (normalised), framework.convertFrom0to1 (normalised)) << normalised;
+        }
+        for (const auto* text : texts)
+            EXPECT_EQ (ours.getValueForText (text), theirs.getValueForText (text)) << text;
+
+        // The value held after a host sets it, as the host reads it back.
+        for (const auto normalised : { 0.0f, 0.2345f, 0.5f, 0.9999f, 1.0f, -0.5f, 1.5f })
+        {
+            ours.setValueNotifyingHost (normalised);
+            framework.setValueNotifyingHost (normalised);
+            EXPECT_EQ (ours.getValue(), theirs.getValue()) << normalised;
+        }
+    }
+}
+
+// A NaN or infinite normalised value leaves every parameter at its last
+// finite value: the value the host reads back, the one the engine was given,
+// and the one a save writes.
+TEST_F (ParameterLayoutTest, NonFiniteValuesKeepTheLastFinite)
+{
+    auto& state = processor.getParameterState();
+    for (const auto bad : { std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity() })
+    {
+        for (const auto& row : parameterTable)
+        {
+            SCOPED_TRACE (juce::String (row.id) + " given " + juce::String (bad));
+            auto& p = parameter (row.id);
+            p.setValueNotifyingHost (0.37f);
+            const auto kept = valueOf (p);
+
+            p.setValueNotifyingHost (bad);
+            p.setValue (bad);
+            EXPECT_EQ (p.getValue(), p.convertTo0to1 (kept));
+            EXPECT_EQ (state.getRawParameterValue (row.id)->load(), kept);
+            EXPECT_EQ (p.getText (p.getValue(), 1024), p.getText (p.convertTo0to1 (kept), 1024));
+
+            const auto saved = state.copyState().getChildWithProperty ("id", row.id);
+            EXPECT_EQ ((float) saved.getProperty ("value"), kept);
+        }
+    }
 }
 }

@@ -25,6 +25,7 @@ struct LateCase
     float rate;
     float sizeFactor;
     std::vector<int> blocks; // cycled
+    float modulationDepth = 0.3f;
 };
 
 // The engine's fixed setup and one set of user settings, applied alike.
@@ -41,8 +42,8 @@ void configure (Late& late, const LateCase& c, float diffusion, float decay)
     late.setCrossDiffusion (diffusion);
     late.setLoopLowpass (9000.0f);
     late.setOutputLowpass (9000.0f);
-    late.setModulationDepth (0.3f);
-    late.setCombModDepth (0.3f);
+    late.setModulationDepth (c.modulationDepth);
+    late.setCombModDepth (c.modulationDepth);
     late.setPredelayMs (4.0f);
 }
 
@@ -137,6 +138,10 @@ TEST_P (LateReverbReference, BitForBitOverRatesTypesAndBlocks)
         { "type 2, 192 kHz, largest room, 4096", 2, 192000.0f, 3.6f, { 4096, 0, 13 } },
         { "type 30, 44.1 kHz, 32", 30, 44100.0f, 1.2f, { 32 } },
         { "type 30, 96 kHz, 511", 30, 96000.0f, 2.0f, { 511, 513 } },
+        // The engine's modulation depths run from 0.1 (no wander) to 0.6 (full wander).
+        { "type 2, 48 kHz, least engine depth", 2, 48000.0f, 1.2f, { 512 }, 0.1f },
+        { "type 2, 48 kHz, deepest engine depth", 2, 48000.0f, 1.2f, { 512 }, 0.6f },
+        { "type 2, 44.1 kHz, largest room, deepest engine depth", 2, 44100.0f, 3.6f, { 256, 77 }, 0.6f },
     };
     for (const auto& c : cases)
         expectSameAsReference (c, expectedKernels());

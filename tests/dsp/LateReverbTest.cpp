@@ -436,6 +436,40 @@ TEST (LateReverb, BlockSizeDoesNotChangeTheOutput)
     }
 }
 
+// The deepest modulation the setter accepts, with the noise on top of the
+// sweep, in the smallest line the excursion allows (size 1.2) and the largest
+// room: every read stays inside its line (the sanitizer build checks the
+// memory), and past the first noise table refill the output neither blows up
+// nor depends on how the block is cut.
+TEST (LateReverb, FullModulationDepthStaysInsideTheLines)
+{
+    constexpr int length = 60000;
+    const auto inL = testNoise (length, 31);
+    const auto inR = testNoise (length, 32);
+    for (float size : { 1.2f, 3.6f })
+    {
+        SCOPED_TRACE ("size factor " + std::to_string (size));
+        auto make = [size]
+        {
+            auto r = makeLate (48000.0f);
+            r->setModulationDepth (1.0f);
+            r->setCombModDepth (1.0f);
+            r->setSizeFactor (size);
+            return r;
+        };
+        auto whole = make();
+        const auto reference = render (*whole, inL, inR, 512);
+        auto cut = make();
+        EXPECT_EQ (countDifferences (render (*cut, inL, inR, 61), reference), 0);
+
+        bool finite = true;
+        for (size_t i = 0; i < reference.left.size(); ++i)
+            finite = finite && std::isfinite (reference.left[i]) && std::isfinite (reference.right[i]);
+        EXPECT_TRUE (finite);
+        EXPECT_GT (energy (reference, length / 2), 1e-6);
+    }
+}
+
 // Over 40000 samples, so a noise table refill falls inside.
 TEST (LateReverb, ProcessAllocatesNothing)
 {

@@ -2,6 +2,8 @@
 
 #include "ParameterIds.h"
 
+#include <thread>
+
 namespace
 {
 using namespace editortest;
@@ -9,7 +11,10 @@ using namespace editortest;
 class EditorBehaviour : public EditorFixture
 {
 protected:
-    void SetUp() override
+    void SetUp() override { openAndFind(); }
+
+    // A new editor, and its header's controls.
+    void openAndFind()
     {
         auto& e = openEditor();
         header = &findOne<HeaderSection> (e);
@@ -300,6 +305,89 @@ TEST_F (EditorBehaviour, ButtonsShowTheLabelReadWhenTheEditorOpens)
     auto& e = openEditor();
     EXPECT_FALSE (namedButton (e, "A").getToggleState());
     EXPECT_TRUE (namedButton (e, "B").getToggleState());
+}
+
+// What the header shows; a restore must leave the open editor showing what a
+// freshly opened one would.
+struct HeaderView
+{
+    juce::String preset;
+    bool a, b, undo, redo;
+
+    bool operator== (const HeaderView& o) const
+    {
+        return preset == o.preset && a == o.a && b == o.b && undo == o.undo && redo == o.redo;
+    }
+};
+
+std::ostream& operator<< (std::ostream& os, const HeaderView& v)
+{
+    return os << "preset \"" << v.preset << "\", A " << v.a << ", B " << v.b << ", undo " << v.undo << ", redo " << v.redo;
+}
+
+HeaderView viewOf (juce::Component& editor)
+{
+    auto& header = findOne<HeaderSection> (editor);
+    return { findOne<juce::ComboBox> (header).getText(),
+             namedButton (header, "A").getToggleState(),
+             namedButton (header, "B").getToggleState(),
+             namedButton (header, "undo").isEnabled(),
+             namedButton (header, "redo").isEnabled() };
+}
+
+TEST_F (EditorBehaviour, ARestoredStateShowsAsInAFreshEditor)
+{
+    struct Row
+    {
+        const char* name;
+        bool savedOnB;
+        int savedPreset;
+        bool editorOnB;
+        bool fromAHostThread;
+    };
+    const Row rows[] = {
+        { "B with another preset, editor on A", true, 29, false, false },
+        { "A with another preset, editor on B", false, 31, true, false },
+        { "the label the editor shows already", false, 3, false, false },
+        { "restored on a thread of the host's own", true, 22, false, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        ReverbAudioProcessor saved;
+        if (row.savedOnB)
+            saved.getABStateManager().switchState();
+        saved.getPresetManager().loadPreset (row.savedPreset);
+        juce::MemoryBlock block;
+        saved.getStateInformation (block);
+
+        // The open editor on another preset, with something to undo.
+        choosePreset (15);
+        if (row.editorOnB != (ab().getCurrentState().toString() == "B"))
+            press (row.editorOnB ? *buttonB : *buttonA);
+        dragSlider (ParameterIds::dryLevel, -40.0f);
+        ASSERT_TRUE (undoButton->isEnabled());
+
+        const auto restore = [&]
+        { processor.setStateInformation (block.getData(), (int) block.getSize()); };
+        if (row.fromAHostThread)
+            std::thread (restore).join();
+        else
+            restore();
+        pumpMessages (60);
+        const auto shown = viewOf (*editor);
+
+        closeEditor();
+        openEditor();
+        pumpMessages (60);
+        const auto fresh = viewOf (*editor);
+        EXPECT_EQ (shown, fresh);
+        EXPECT_EQ (fresh.preset, saved.getPresetManager().getPresetName (row.savedPreset));
+        EXPECT_EQ (fresh.b, row.savedOnB);
+        EXPECT_FALSE (fresh.undo);
+        openAndFind();
+    }
 }
 
 TEST_F (EditorBehaviour, QuestionMarkShowsTheAboutPanelAndItsCrossHidesIt)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "ParameterIds.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -61,6 +63,32 @@ struct FormatParamName
 {
     std::string operator() (const ::testing::TestParamInfo<Format>& info) const { return formatName (info.param); }
 };
+
+// The string ID behind a hosted parameter: VST3 hosting knows it by its hash
+// (top bit cleared), LV2 hosting by a name ending in its URI.
+inline juce::String velmoraIdOf (const juce::AudioProcessorParameter& parameter)
+{
+    const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter);
+    if (hosted == nullptr)
+        return {};
+
+    for (const juce::String id : ParameterIds::all)
+    {
+        const auto hash = (juce::uint32) id.hashCode() & 0x7fffffffu;
+        if (hosted->getParameterID() == juce::String (hash) || hosted->getParameterID().endsWith (JucePlugin_LV2URI ":" + id))
+            return id;
+    }
+    return {};
+}
+
+// The hosted parameter of that string ID; null when the host lists none.
+inline juce::AudioProcessorParameter* hostedParameter (juce::AudioPluginInstance& instance, const juce::String& id)
+{
+    for (auto* parameter : instance.getParameters())
+        if (velmoraIdOf (*parameter) == id)
+            return parameter;
+    return nullptr;
+}
 
 class HostFixture : public ::testing::TestWithParam<Format>
 {
@@ -200,6 +228,40 @@ protected:
     std::optional<juce::MemoryBlock> pluginBlockOf (const juce::MemoryBlock& hostState) const
     {
         return pluginBlockOf (kind(), hostState);
+    }
+
+    // The host's saved state with the plug-in's own block replaced.
+    static juce::MemoryBlock withPluginBlock (Format f, const juce::MemoryBlock& hostState, const juce::MemoryBlock& pluginBlock)
+    {
+        if (f == Format::vst3)
+        {
+            auto parts = vst3Parts (hostState);
+            EXPECT_NE (parts.component, nullptr);
+            if (parts.component == nullptr)
+                return {};
+
+            const auto ours = blockSize (parts.componentState);
+            juce::MemoryBlock component (pluginBlock);
+            component.append (static_cast<const char*> (parts.componentState.getData()) + ours,
+                              parts.componentState.getSize() - ours);
+            parts.component->deleteAllTextElements();
+            parts.component->addTextElement (component.toBase64Encoding());
+
+            juce::MemoryBlock result;
+            juce::AudioProcessor::copyXmlToBinary (*parts.xml, result);
+            return result;
+        }
+
+        const auto turtle = hostState.toString();
+        const auto literal = lv2Literal (turtle);
+        EXPECT_FALSE (literal.isEmpty());
+        const auto replaced = turtle.replaceSection (literal.getStart(), literal.getLength(), pluginBlock.toBase64Encoding());
+        return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
+    }
+
+    juce::MemoryBlock withPluginBlock (const juce::MemoryBlock& hostState, const juce::MemoryBlock& pluginBlock) const
+    {
+        return withPluginBlock (kind(), hostState, pluginBlock);
     }
 
     // The fourteen parameters as the host lists them (the VST3 wrapper's bypass comes after them).

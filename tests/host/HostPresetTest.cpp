@@ -9,6 +9,7 @@
 namespace
 {
 using host::Format;
+using host::velmoraIdOf;
 
 // The factory presets as a host browses them: the VST3 preset files beside the
 // bundle and the LV2 presets inside it. Each is judged against the processor
@@ -19,23 +20,6 @@ struct Reference
     juce::MemoryBlock block;
     std::map<juce::String, float> normalised; // by parameter ID
 };
-
-// The string ID behind a hosted parameter: VST3 hosting knows it by its hash
-// (top bit cleared), LV2 hosting by a name ending in its URI.
-juce::String velmoraIdOf (const juce::AudioProcessorParameter& parameter)
-{
-    const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter);
-    if (hosted == nullptr)
-        return {};
-
-    for (const juce::String id : ParameterIds::all)
-    {
-        const auto hash = (juce::uint32) id.hashCode() & 0x7fffffffu;
-        if (hosted->getParameterID() == juce::String (hash) || hosted->getParameterID().endsWith (JucePlugin_LV2URI ":" + id))
-            return id;
-    }
-    return {};
-}
 
 const std::vector<Reference>& references()
 {
@@ -249,13 +233,13 @@ TEST_P (FactoryPresets, ListedUnderTheirNames)
     }
     else
     {
-        // The plug-in's one program, "None", is listed as a preset too.
+        // Only the factory presets: the plug-in's one program ("None") selects
+        // nothing, so the bundle does not list it as a preset.
         auto instance = load();
         ASSERT_NE (instance, nullptr);
         for (int i = 0; i < instance->getNumPrograms(); ++i)
-            if (instance->getProgramName (i) != "None")
-                listed.insert (instance->getProgramName (i));
-        EXPECT_EQ (instance->getNumPrograms(), (int) expected.size() + 1);
+            listed.insert (instance->getProgramName (i));
+        EXPECT_EQ (instance->getNumPrograms(), (int) expected.size());
     }
 
     EXPECT_EQ (listed, expected);
@@ -327,6 +311,15 @@ TEST_F (DamagedPresetFile, ChangesNothing)
     }
 }
 
+// Preset statements in a manifest.
+int presetsListedIn (const juce::String& manifest)
+{
+    auto listed = 0;
+    for (const auto& line : juce::StringArray::fromLines (manifest))
+        listed += line.trim() == "a pset:Preset ;" ? 1 : 0;
+    return listed;
+}
+
 // Regenerating gives the same bytes as the build did, and running again over a
 // manifest that already lists the presets lists them once.
 TEST (PresetGenerator, Deterministic)
@@ -361,10 +354,55 @@ TEST (PresetGenerator, Deterministic)
         EXPECT_EQ (lv2.getChildFile (name).loadFileAsString(), host::builtLv2Bundle().getChildFile (name).loadFileAsString())
             << name;
 
-    // The plug-in's program "None" and the entries.
-    auto listed = 0;
-    for (const auto& line : juce::StringArray::fromLines (lv2.getChildFile ("manifest.ttl").loadFileAsString()))
-        listed += line.trim() == "a pset:Preset ;" ? 1 : 0;
-    EXPECT_EQ (listed, (int) references().size() + 1);
+    EXPECT_EQ (presetsListedIn (lv2.getChildFile ("manifest.ttl").loadFileAsString()), (int) references().size());
+}
+
+// The manifest as the framework's helper writes it, before the tool runs:
+// besides the plug-in and its editor it lists the plug-in's one program as a
+// preset. The tool leaves that out and keeps the rest as it was.
+TEST (PresetGenerator, LeavesTheProgramOutOfTheManifest)
+{
+    const struct Scratch
+    {
+        juce::File directory = juce::File::createTempFile ("velmora-presets");
+        ~Scratch() { directory.deleteRecursively(); }
+    } scratch;
+    const auto lv2 = scratch.directory.getChildFile ("Velmora.lv2");
+    ASSERT_TRUE (lv2.createDirectory());
+
+    const juce::String uri (JucePlugin_LV2URI);
+    const auto framework = "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+                           "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+                           "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                           "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                           "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
+                           "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n\n"
+                           "<"
+                           + uri + ">\n\ta lv2:Plugin ;\n\tlv2:binary <libVelmora.so> ;\n\trdfs:seeAlso <dsp.ttl> .\n\n"
+                                   "<"
+                           + uri + ":UI>\n\ta ui:X11UI ;\n\tlv2:binary <libVelmora.so> ;\n\trdfs:seeAlso <ui.ttl> .\n\n";
+    const auto program = "<" + uri + ":preset1>\n\ta pset:Preset ;\n\tlv2:appliesTo <" + uri + "> ;\n"
+                                                                                               "\trdfs:label \"None\" ;\n"
+                                                                                               "\tstate:state [ <"
+                         + uri + ":Program> \"0\"^^xsd:int ; ] .\n\n";
+    ASSERT_TRUE (lv2.getChildFile ("manifest.ttl").replaceWithText (framework + program));
+
+    juce::ChildProcess tool;
+    ASSERT_TRUE (tool.start (juce::StringArray { VELMORA_PRESET_TOOL,
+                                                 "--vst3",
+                                                 scratch.directory.getChildFile ("vst3").getFullPathName(),
+                                                 "--lv2",
+                                                 lv2.getFullPathName() }));
+    const auto output = tool.readAllProcessOutput();
+    ASSERT_EQ (tool.getExitCode(), 0u) << output;
+
+    const auto manifest = lv2.getChildFile ("manifest.ttl").loadFileAsString();
+    EXPECT_TRUE (manifest.startsWith (framework)) << manifest;
+    EXPECT_FALSE (manifest.contains (":Program>")) << manifest;
+    EXPECT_FALSE (manifest.contains ("\"None\"")) << manifest;
+    EXPECT_EQ (presetsListedIn (manifest), (int) references().size());
+
+    // The bundle as built and installed lists no program either.
+    EXPECT_FALSE (host::builtLv2Bundle().getChildFile ("manifest.ttl").loadFileAsString().contains (":Program>"));
 }
 }

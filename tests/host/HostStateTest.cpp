@@ -3,7 +3,11 @@
 #include "PluginProcessor.h"
 #include "StateIds.h"
 
+#include <cmath>
+#include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -12,34 +16,6 @@ using host::Format;
 class HostedState : public host::HostFixture
 {
 protected:
-    juce::MemoryBlock withPluginBlock (const juce::MemoryBlock& hostState, const juce::MemoryBlock& pluginBlock) const
-    {
-        if (kind() == Format::vst3)
-        {
-            auto parts = vst3Parts (hostState);
-            EXPECT_NE (parts.component, nullptr);
-            if (parts.component == nullptr)
-                return {};
-
-            const auto ours = blockSize (parts.componentState);
-            juce::MemoryBlock component (pluginBlock);
-            component.append (static_cast<const char*> (parts.componentState.getData()) + ours,
-                              parts.componentState.getSize() - ours);
-            parts.component->deleteAllTextElements();
-            parts.component->addTextElement (component.toBase64Encoding());
-
-            juce::MemoryBlock result;
-            juce::AudioProcessor::copyXmlToBinary (*parts.xml, result);
-            return result;
-        }
-
-        const auto turtle = hostState.toString();
-        const auto literal = lv2Literal (turtle);
-        EXPECT_FALSE (literal.isEmpty());
-        const auto replaced = turtle.replaceSection (literal.getStart(), literal.getLength(), pluginBlock.toBase64Encoding());
-        return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
-    }
-
     // Both instances of one format, so the host lists the parameters alike.
     static void expectSameParameters (juce::AudioPluginInstance& a,
                                       juce::AudioPluginInstance& b,
@@ -137,6 +113,89 @@ TEST_P (HostedState, MalformedPluginBlockChangesNothing)
     instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
 
     EXPECT_EQ (pluginBlockOf (hostStateOf (*instance)), pluginBlockOf (before));
+}
+
+// The XML text of a plug-in state block.
+juce::String xmlOf (const std::optional<juce::MemoryBlock>& block)
+{
+    if (! block.has_value() || block->getSize() < 9)
+        return {};
+    return juce::String::fromUTF8 (static_cast<const char*> (block->getData()) + 8, (int) block->getSize() - 9);
+}
+
+// The stereo output of a hosted instance for an impulse, from a cleared state.
+std::vector<float> impulseResponse (juce::AudioPluginInstance& instance)
+{
+    instance.releaseResources();
+    instance.prepareToPlay (48000.0, 512);
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 24; ++block)
+    {
+        buffer.clear();
+        if (block == 0)
+            buffer.setSample (0, 0, 1.0f), buffer.setSample (1, 0, 1.0f);
+        instance.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            out.insert (out.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + 512);
+    }
+    return out;
+}
+
+// A host, or a damaged automation lane, sends a value that is no number. The
+// parameter keeps the value it had: the sound, the saved project and the
+// project reopened all agree with an instance that never got the bad value.
+// An infinite value never reaches the parameter as such: both framework
+// wrappers clamp it to the range end first (VST3 to 0 or 1 normalised, LV2 by
+// the plain range), and that end is then what plays and what is saved.
+TEST_P (HostedState, NonFiniteHostValueKeepsWhatPlays)
+{
+    struct Row
+    {
+        const char* name;
+        const char* id;
+        float value;
+    };
+    const Row rows[] = {
+        { "NaN", ParameterIds::lateDecay, std::numeric_limits<float>::quiet_NaN() },
+        { "+Inf", ParameterIds::dryLevel, std::numeric_limits<float>::infinity() },
+        { "-Inf", ParameterIds::latePredelay, -std::numeric_limits<float>::infinity() },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto played = [&] (float second)
+        {
+            auto instance = load();
+            auto* parameter = instance != nullptr ? host::hostedParameter (*instance, row.id) : nullptr;
+            EXPECT_NE (parameter, nullptr);
+            if (parameter == nullptr)
+                return std::make_pair (std::vector<float>(), juce::MemoryBlock());
+            parameter->setValueNotifyingHost (0.37f);
+            settle (*instance);
+            parameter->setValueNotifyingHost (second);
+            settle (*instance);
+            return std::make_pair (impulseResponse (*instance), hostStateOf (*instance));
+        };
+
+        const auto [badSound, badProject] = played (row.value);
+        const bool clampedByTheWrapper = ! std::isnan (row.value);
+        const auto [goodSound, goodProject] = played (clampedByTheWrapper ? (row.value > 0 ? 1.0f : 0.0f) : 0.37f);
+
+        EXPECT_TRUE (badSound == goodSound) << "the sound";
+        const auto saved = xmlOf (pluginBlockOf (badProject));
+        ASSERT_TRUE (saved.isNotEmpty());
+        EXPECT_EQ (saved, xmlOf (pluginBlockOf (goodProject))) << "the saved project";
+
+        auto reopened = load();
+        ASSERT_NE (reopened, nullptr);
+        reopened->setStateInformation (badProject.getData(), (int) badProject.getSize());
+        settle (*reopened);
+        EXPECT_EQ (xmlOf (pluginBlockOf (hostStateOf (*reopened))), saved) << "the project reopened";
+        EXPECT_TRUE (impulseResponse (*reopened) == goodSound) << "the project reopened, heard";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedState, host::velmoraFormats(), host::FormatParamName());

@@ -187,6 +187,35 @@ juce::String manifestPart (const std::vector<Entry>& entries)
     return ttl;
 }
 
+// The framework's helper lists the processor's one program ("None") as a
+// preset that only selects program 0, which does nothing: hosts show it beside
+// the factory presets as a preset of its own. Its statements (blank-line
+// separated, as the helper writes them) are left out; the plug-in still
+// reports the program.
+juce::String withoutProgramPresets (const juce::String& manifest)
+{
+    const auto programKey = "<" + pluginUri + ":Program>";
+
+    juce::String kept, statement;
+    const auto flush = [&]
+    {
+        const auto isProgramPreset = statement.contains ("a pset:Preset") && statement.contains (programKey)
+                                     && ! statement.contains ("a lv2:Plugin");
+        if (! isProgramPreset)
+            kept << statement;
+        statement.clear();
+    };
+
+    for (const auto& line : juce::StringArray::fromLines (manifest))
+    {
+        statement << line << "\n";
+        if (line.trim().isEmpty())
+            flush();
+    }
+    flush();
+    return kept;
+}
+
 std::optional<juce::String> manifestWithPresets (const juce::String& manifest, const std::vector<Entry>& entries)
 {
     if (! manifest.contains ("a lv2:Plugin"))
@@ -196,7 +225,7 @@ std::optional<juce::String> manifestWithPresets (const juce::String& manifest, c
     if (const auto markerAt = manifest.indexOf ("\n" + manifestMarker); markerAt >= 0)
         kept = manifest.substring (0, markerAt + 1);
 
-    return kept.trimEnd() + "\n\n" + manifestPart (entries);
+    return withoutProgramPresets (kept).trimEnd() + "\n\n" + manifestPart (entries);
 }
 
 //==============================================================================
