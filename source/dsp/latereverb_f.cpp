@@ -624,8 +624,7 @@ void latereverb_f::runHalf (const TankHalf& h, const float* feedback, const floa
     h.line2.gather (s.into2, h.line2.size, s.x, count);
     h.nested2.processSpan (*kernels, s.x, s.into3, count);
     h.line3.gather (s.into3, h.line3.size, s.x, count);
-    for (int i = 0; i < count; ++i)
-        s.into4[i] = h.nested3.process (s.x[i], h.plus ? mod[i] : -mod[i]);
+    h.nested3.processSpan (*kernels, s.x, mod, ! h.plus, s.into4, count);
 }
 
 // modallpass_f::processDecaying over the run, with the gain the sub-block's

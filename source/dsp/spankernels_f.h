@@ -33,6 +33,10 @@ struct spankernels_f
     // nestedallpass2_f::process with line samples z1 (inner) and z2 (outer):
     // gives the values to store in both lines and the output.
     void (*nested2) (const float* z1, const float* z2, const float* in, const float* gains, float* w1, float* w2, float* out, int n) noexcept;
+    // nestedallpass3_f::process with the innermost line's two read samples and
+    // the newer one's weight 1 - frac, and the middle and outer lines' samples
+    // z2 and z3: gives the values to store in the three lines and the output.
+    void (*nested3) (const float* newer, const float* older, const float* frac, const float* z2, const float* z3, const float* in, const float* gains, float* w1, float* w2, float* w3, float* out, int n) noexcept;
     // dampedcomb_f::processFeedForward with the comb's samples z and feedback
     // gains[i]: flush (z gain + in).
     void (*feedForward) (const float* z, const float* gains, const float* in, float* out, int n) noexcept;
@@ -51,6 +55,17 @@ enum nested2Gain
     nestedG2,
     nestedD1,
     nestedD2
+};
+
+// The order of `gains` for nested3.
+enum nested3Gain
+{
+    nested3G1,
+    nested3G2,
+    nested3G3,
+    nested3D1,
+    nested3D2,
+    nested3D3
 };
 
 // The order of `gains` for wetDryMix.

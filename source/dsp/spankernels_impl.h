@@ -40,6 +40,38 @@ void nested2 (const float* __restrict z1, const float* __restrict z2, const floa
     }
 }
 
+void nested3 (const float* __restrict newer,
+              const float* __restrict older,
+              const float* __restrict frac,
+              const float* __restrict z2,
+              const float* __restrict z3,
+              const float* __restrict in,
+              const float* __restrict gains,
+              float* __restrict w1,
+              float* __restrict w2,
+              float* __restrict w3,
+              float* __restrict out,
+              int n) noexcept
+{
+    const float g1 = gains[nested3G1];
+    const float g2 = gains[nested3G2];
+    const float g3 = gains[nested3G3];
+    const float d1 = gains[nested3D1];
+    const float d2 = gains[nested3D2];
+    const float d3 = gains[nested3D3];
+    for (int j = 0; j < n; ++j)
+    {
+        float v = in[j] + g3 * z3[j];
+        out[j] = flushed (d3 * z3[j] - g3 * v);
+        v = v + g2 * z2[j];
+        w3[j] = flushed (d2 * z2[j] - g2 * v);
+        const float z1 = (1.0f - frac[j]) * newer[j] + frac[j] * older[j];
+        v = v + g1 * z1;
+        w2[j] = flushed (d1 * z1 - g1 * v);
+        w1[j] = v; // unflushed
+    }
+}
+
 void interpolators (const float* __restrict newer, const float* __restrict older, const float* __restrict weight, float* __restrict state, float* __restrict out, int outStride, int n) noexcept
 {
     constexpr int lanes = spankernels_f::interpolatorLanes;
@@ -138,4 +170,4 @@ void lateTapSums (const float* const* __restrict rows, float* __restrict tapL, f
 } // namespace
 
 extern const spankernels_f table;
-const spankernels_f table { readIndices, interpolators, allpassAfterRead, decayingAfterRead, allpass, nested2, feedForward, wetDryMix, lateTapSums, kernelSetName };
+const spankernels_f table { readIndices, interpolators, allpassAfterRead, decayingAfterRead, allpass, nested2, nested3, feedForward, wetDryMix, lateTapSums, kernelSetName };
