@@ -175,8 +175,8 @@ void processBlockAutomated (benchmark::State& state)
 }
 
 // The plug-in after a second of noise and two minutes of silence, default
-// preset. Under the processor's flush-to-zero mode the state never reaches
-// exact zero (see engineSilent), so this is what a host pays for silence.
+// preset, under the processor's flush-to-zero mode: what a host pays for a
+// silent track (both reverberators at rest).
 void processBlockSilent (benchmark::State& state)
 {
     const int block = (int) state.range (0);
@@ -190,12 +190,69 @@ void processBlockSilent (benchmark::State& state)
                          { return p.timeOneBlock(); });
 }
 
+// Every block of a silent stretch through the processor (flush-to-zero on), the
+// default preset after a second of noise: from the input stopping until the
+// rest begins (the quiet check and its scan run in these blocks), and the
+// first second of the rest (which zeroes the lines as its writes reach them).
+// The stretch is the same block for block in every run: it runs three times
+// and each block counts with its fastest time, so a block another job on the
+// machine delayed does not pass for a slow one.
+//   median_us      median block before the rest
+//   p90_us, max_us 90th percentile and worst block before the rest
+//   rest_max_us    worst block of the rest's first second, its first included
+//   rest_median_us median block of that second
+//   to_rest_s      seconds from the input stopping to the rest
+// One iteration per case; run pinned to one core (taskset -c N).
+double percentileOf (std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort (v.begin(), v.end());
+    return v[std::min (v.size() - 1, (size_t) (p * (double) (v.size() - 1) + 0.5))];
+}
+
+void silentStretch (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const int block = (int) state.range (1);
+    for (auto _ : state)
+    {
+        std::vector<double> before, resting;
+        double toRest = 0.0;
+        for (int run = 0; run < 3; ++run)
+        {
+            PreparedProcessor p (presetNames[0], rate, block);
+            for (int i = 0; i < (int) rate / block; ++i)
+                p.timeOneBlock();
+            p.input.clear();
+            const auto& engine = p.processor.getEngine();
+            size_t n = 0;
+            const auto keep = [run] (std::vector<double>& v, size_t i, double t)
+            {
+                if (run == 0)
+                    v.push_back (t);
+                else if (i < v.size())
+                    v[i] = std::min (v[i], t);
+            };
+            while (! (engine.early.resting && engine.late.resting) && n < (size_t) (60.0 * rate / block))
+                keep (before, n++, p.timeOneBlock() * 1e6);
+            toRest = (double) n * block / rate;
+            for (size_t i = 0; i < (size_t) rate / (size_t) block; ++i)
+                keep (resting, i, p.timeOneBlock() * 1e6);
+        }
+        state.SetIterationTime (1e-6 * percentileOf (before, 0.5));
+        state.counters["median_us"] = percentileOf (before, 0.5);
+        state.counters["p90_us"] = percentileOf (before, 0.9);
+        state.counters["max_us"] = percentileOf (before, 1.0);
+        state.counters["rest_max_us"] = percentileOf (resting, 1.0);
+        state.counters["rest_median_us"] = percentileOf (resting, 0.5);
+        state.counters["to_rest_s"] = toRest;
+    }
+}
+
 std::vector<float> noiseVector (int length, unsigned seed);
 
-// The engine alone, called without the processor's flush-to-zero mode, in
-// which its state does reach exact +0 (under flush-to-zero the early
-// reflections' all-pass biquads keep a limit cycle near the smallest normal
-// float going for good, so nothing downstream ever rests).
+// The engine alone, called without the processor's flush-to-zero mode.
 void engineSilent (benchmark::State& state)
 {
     const int block = (int) state.range (0);
@@ -305,6 +362,12 @@ BENCHMARK (processBlock)->Apply (processBlockArguments)->UseManualTime()->Unit (
 BENCHMARK (processBlockEveryPreset)->ArgName ("index")->DenseRange (0, 34)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockAutomated)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockSilent)->ArgName ("block")->Arg (32)->Arg (512)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (silentStretch)
+    ->ArgNames ({ "rate", "block" })
+    ->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 32, 64, 512 } })
+    ->Iterations (1)
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK (engineSilent)->ArgName ("block")->Arg (32)->Arg (512)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (earlyReflections)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (lateReverb)->ArgName ("type")->Arg (2)->Arg (30)->UseManualTime()->Unit (benchmark::kMicrosecond);

@@ -212,6 +212,8 @@ void ReverbEngine::process (const float* inL, const float* inR, float* outL, flo
         std::copy (inL + start, inL + start + n, inputLeft);
         std::copy (inR + start, inR + start + n, inputRight);
 
+        // The early reflections rest no sooner than the late reverberator they feed.
+        early.holdRest = ! late.resting;
         early.process (inputLeft, inputRight, earlyLeft, earlyRight, n);
 
         for (int i = 0; i < n; ++i)

@@ -20,7 +20,9 @@ struct SettingSlot
 
     bool take (float& v) noexcept
     {
-        if (! pending.exchange (false, std::memory_order_acquire))
+        // A plain load first: most blocks find nothing posted, and the
+        // exchange costs a locked instruction.
+        if (! pending.load (std::memory_order_relaxed) || ! pending.exchange (false, std::memory_order_acquire))
             return false;
         v = value.load (std::memory_order_relaxed);
         return true;

@@ -276,8 +276,8 @@ void earlyreflections_f::setOutputLowpass (float cutoffHz)
     const float v = cutoffHz > 0.0f ? cutoffHz : 0.0f;
     const float nyquist = sampleRate * 0.5f;
     lowpassHz = v < nyquist ? v : nyquist;
-    lowpassL.setLowpass (lowpassHz, sampleRate);
-    lowpassR.setLowpass (lowpassHz, sampleRate);
+    lowpassL.setLowpass (onepole_f::belowNyquist (lowpassHz, sampleRate), sampleRate);
+    lowpassR.setLowpass (onepole_f::belowNyquist (lowpassHz, sampleRate), sampleRate);
 }
 
 void earlyreflections_f::setOutputHighpass (float cutoffHz)
@@ -346,7 +346,8 @@ void earlyreflections_f::process (const float* inL, const float* inR, float* out
     int start = 0;
     while (start < count)
     {
-        if (resting && (lineShape() != restingShape || ! filtersSilent()))
+        // A resize ends the rest: the resting writes follow the lines as they were.
+        if (resting && lineShape() != restingShape)
             resting = false;
 
         if (resting)
@@ -364,37 +365,90 @@ void earlyreflections_f::process (const float* inL, const float* inR, float* out
         const int n = left < quietCheckInterval ? left : quietCheckInterval;
         processSamples (inL + start, inR + start, outL + start, outR + start, n);
 
-        if (allPositiveZero (inL + start, n) && allPositiveZero (inR + start, n) && allPositiveZero (outL + start, n)
-            && allPositiveZero (outR + start, n))
-        {
-            quietSamples += n;
-            if (quietSamples >= quietCheckInterval)
-            {
-                quietSamples = 0;
-                resting = holdsOnlyZeros();
-                restingShape = lineShape();
-                int* stale = restingStale;
-                for (const fifodelay_f* line : restLines())
-                    *stale++ = silence::staleAhead (*line);
-            }
-        }
-        else
-        {
-            quietSamples = 0;
-        }
+        noteQuiet (inL + start, inR + start, outL + start, outR + start, n);
         start += n;
     }
+}
+
+void earlyreflections_f::noteQuiet (const float* inL, const float* inR, const float* outL, const float* outR, int count)
+{
+    using namespace silence;
+    if (! (allPositiveZero (inL, count) && allPositiveZero (inR, count) && allBelow (outL, count, quietFloor)
+           && allBelow (outR, count, quietFloor)))
+    {
+        quietSamples = 0;
+        scan.restart();
+        return;
+    }
+
+    if (quietSamples < quietCheckInterval)
+    {
+        quietSamples += count;
+        return;
+    }
+
+    // A resize starts the scan over.
+    const std::uintptr_t shape = lineShape();
+    if (! scan.started() || shape != scanShape)
+    {
+        scan.restart();
+        scanShape = shape;
+    }
+    switch (scan.step ([this] (int k)
+                       { return ringAt (k); },
+                       numRings,
+                       count * scanPerSample))
+    {
+        case floorScan::underWay:
+            break;
+        case floorScan::above:
+            quietSamples = 0;
+            break;
+        case floorScan::allBelowFloor:
+            if (! holdRest && statesBelowFloor())
+                beginRest();
+            else
+                quietSamples = 0;
+            break;
+    }
+}
+
+// What is left below the floor is dropped: the filters now, the lines as the
+// resting writes go round them.
+void earlyreflections_f::beginRest() noexcept
+{
+    for (biquadfilter_f* f : { &crossAllpassRL, &outAllpassL, &crossAllpassLR, &outAllpassR })
+        f->clear();
+    for (onepole_f* f : { &lowpassL, &lowpassR, &highpassL, &highpassR })
+        f->clear();
+    resting = true;
+    ++restsBegun;
+    quietSamples = 0;
+    restingShape = lineShape();
+    for (int k = 0; k < numRings; ++k)
+        restingStale[k] = ringAt (k).length;
 }
 
 void earlyreflections_f::rest (float* outL, float* outR, int count)
 {
     using silence::advance;
+    using silence::backward;
     if (count <= 0)
         return;
 
-    lineL.index = silence::backward (lineL.index, count, lineL.size);
-    lineR.index = silence::backward (lineR.index, count, lineR.size);
+    // The tap lines write backwards: the next count writes land just below index.
     int* stale = restingStale;
+    for (tapdelay_f* line : { &lineL, &lineR })
+    {
+        const int fresh = count < *stale ? count : *stale;
+        if (fresh > 0 && line->size > 0)
+        {
+            zeroCircular (line->buffer, line->size, backward (line->index, fresh, line->size), 0, fresh);
+            *stale -= fresh;
+        }
+        line->index = backward (line->index, count, line->size);
+        ++stale;
+    }
     for (fifodelay_f* line : restLines())
         advance (*line, count, *stale++);
 
@@ -407,31 +461,23 @@ void earlyreflections_f::rest (float* outL, float* outR, int count)
     }
 }
 
-// The all-pass inputs s * same + a * cross are -0 when both gains are negative.
-bool earlyreflections_f::filtersSilent() const noexcept
+bool earlyreflections_f::statesBelowFloor() const noexcept
 {
-    using silence::silent;
-    if (std::signbit (wetSame) && std::signbit (wetCross))
-        return false;
+    using silence::belowFloor;
     for (const biquadfilter_f* f : { &crossAllpassRL, &outAllpassL, &crossAllpassLR, &outAllpassR })
-        if (! silent (*f))
+        if (! belowFloor (*f))
             return false;
     for (const onepole_f* f : { &lowpassL, &lowpassR, &highpassL, &highpassR })
-        if (! silent (*f))
+        if (! belowFloor (*f))
             return false;
     return true;
 }
 
-bool earlyreflections_f::holdsOnlyZeros() const noexcept
+silence::ring earlyreflections_f::ringAt (int k) const noexcept
 {
-    using silence::allPositiveZero;
-    using silence::silent;
-    if (! filtersSilent() || ! allPositiveZero (lineL.buffer, lineL.size) || ! allPositiveZero (lineR.buffer, lineR.size))
-        return false;
-    for (const fifodelay_f* line : restLines())
-        if (! silent (*line))
-            return false;
-    return true;
+    if (k < 2)
+        return silence::whole (k == 0 ? lineL.buffer : lineR.buffer, k == 0 ? lineL.size : lineR.size);
+    return silence::lineOf (*restLines()[(size_t) (k - 2)]);
 }
 
 std::uintptr_t earlyreflections_f::lineShape() const noexcept

@@ -4,6 +4,7 @@
 #include "fifodelay_f.h"
 #include "onepole_f.h"
 #include "reverbbase_f.h"
+#include "silence_f.h"
 #include "tapdelay_f.h"
 
 #include <array>
@@ -73,16 +74,27 @@ public:
     static constexpr int tapBlock = 8;
 
     // As in the late reverberator: samples in a row of exact +0 input and
-    // output, and whether every line and filter holds +0 (nothing moves then).
+    // output below the floor, then the scan of the lines a little per sample;
+    // once everything lies below the floor the state counts as +0.
     static constexpr int quietCheckInterval = 4096;
+    static constexpr int scanPerSample = 64;
     int quietSamples = 0;
     bool resting = false;
+    int restsBegun = 0;
+    // While set, the generator plays on at the floor instead of resting. Its
+    // owner holds it while a reverberator its output feeds still sounds: what
+    // a rest drops could tip a rounding there, far above the floor.
+    bool holdRest = false;
     std::uintptr_t restingShape = 0;
+    std::uintptr_t scanShape = 0;
+    silence::floorScan scan;
     // The cross delays and the predelays.
     static constexpr int numRestLines = 6;
-    // Per delay line (restLines): what its ring still holds from before the
-    // rest (silence::staleAhead).
-    int restingStale[numRestLines] = {};
+    // The tap lines, then restLines.
+    static constexpr int numRings = 2 + numRestLines;
+    // Per ring: the positions still to be zeroed as the resting writes reach
+    // them (silence::writeZeros).
+    int restingStale[numRings] = {};
 
 private:
     // Rows of the built-in set `set`; count receives their number.
@@ -94,8 +106,10 @@ private:
     void rest (float* outL, float* outR, int count);
     std::array<fifodelay_f*, numRestLines> restLines() noexcept { return { &crossDelayLR, &crossDelayRL, &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR }; }
     std::array<const fifodelay_f*, numRestLines> restLines() const noexcept { return { &crossDelayLR, &crossDelayRL, &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR }; }
-    bool filtersSilent() const noexcept;
-    bool holdsOnlyZeros() const noexcept;
+    void noteQuiet (const float* inL, const float* inR, const float* outL, const float* outR, int count);
+    void beginRest() noexcept;
+    bool statesBelowFloor() const noexcept;
+    silence::ring ringAt (int k) const noexcept;
     std::uintptr_t lineShape() const noexcept;
 };
 }

@@ -283,13 +283,13 @@ void latereverb_f::process (const float* inL, const float* inR, float* outL, flo
     int start = 0;
     while (start < count)
     {
-        // A resize or a coefficient that could make -0 out of +0 ends the rest.
-        if (resting && (lineShape() != restingShape || ! filtersSilent()))
+        // A resize ends the rest: the resting writes follow the lines as they were.
+        if (resting && lineShape() != restingShape)
             resting = false;
 
         if (resting)
         {
-            const int quiet = silence::leadingZeros (inL + start, inR + start, count - start);
+            const int quiet = silence::leadingBelow (inL + start, inR + start, count - start, silence::quietFloor);
             rest (outL + start, outR + start, quiet);
             start += quiet;
             if (start < count)
@@ -307,45 +307,71 @@ void latereverb_f::process (const float* inL, const float* inR, float* outL, flo
 void latereverb_f::noteQuiet (const float* inL, const float* inR, const float* outL, const float* outR, int count)
 {
     using namespace silence;
-    if (! (allPositiveZero (inL, count) && allPositiveZero (inR, count) && allPositiveZero (outL, count) && allPositiveZero (outR, count)))
+    // The input as good as silent: the early reflections feeding it may play
+    // on at the floor until this network rests.
+    if (! (allBelow (inL, count, quietFloor) && allBelow (inR, count, quietFloor) && allBelow (outL, count, quietFloor)
+           && allBelow (outR, count, quietFloor)))
     {
         quietSamples = 0;
+        scan.restart();
         return;
     }
 
-    quietSamples += count;
-    if (quietSamples >= quietCheckInterval)
+    if (quietSamples < quietCheckInterval)
     {
-        quietSamples = 0;
-        if (holdsOnlyZeros())
-            beginRest();
+        quietSamples += count;
+        return;
+    }
+
+    // A resize starts the scan over.
+    const std::uintptr_t shape = lineShape();
+    if (! scan.started() || shape != scanShape)
+    {
+        scan.restart();
+        scanShape = shape;
+    }
+    switch (scan.step ([this] (int k)
+                       { return ringAt (k); },
+                       numRings,
+                       count * scanPerSample))
+    {
+        case floorScan::underWay:
+            break;
+        case floorScan::above:
+            quietSamples = 0;
+            break;
+        case floorScan::allBelowFloor:
+            if (statesBelowFloor())
+                beginRest();
+            else
+                quietSamples = 0;
+            break;
     }
 }
 
+// What is left below the floor is dropped: the states now, the lines as the
+// resting writes go round them.
 void latereverb_f::beginRest() noexcept
 {
+    clearStates();
     resting = true;
+    ++restsBegun;
+    quietSamples = 0;
     restingShape = lineShape();
-    int* stale = restingStale;
-    for (const fifodelay_f* line : fixedLines())
-        *stale++ = silence::staleAhead (*line);
-    for (int k = 0; k < numCrossAllpasses; ++k)
-    {
-        *stale++ = silence::staleAhead (crossAllpassL[k]);
-        *stale++ = silence::staleAhead (crossAllpassR[k]);
-    }
+    for (int k = 0; k < numRings; ++k)
+        restingStale[k] = ringAt (k).length;
 }
 
-// What a sample of +0 input changes in a silent network: noise, LFOs and
-// smoothers, the jittered gains, the comb feedback, the positions, and a DC
-// blocker's subnormal remainder (its output is flushed to +0 all the same).
+// What a sample of +0 input changes in a resting network: noise, LFOs and
+// smoothers, and the positions. The input all-passes' gains and the comb
+// feedback are set again before every use; the plain tank takes the tank
+// all-passes' gains as the last sample left them.
 void latereverb_f::rest (float* outL, float* outR, int count)
 {
     if (count <= 0)
         return;
 
     float j = 0.0f;
-    float g = 0.0f;
     for (int i = 0; i < count; ++i)
     {
         const float n = noise.next();
@@ -353,27 +379,12 @@ void latereverb_f::rest (float* outL, float* outR, int count)
         modSmoother.process (s);
         j = n * noiseToCoefficient;
         const float c = clampUnit (combLfo.next()) * combModDepth;
-        g = combSmoother.process (c);
-    }
-
-    for (int i = 0; i < count && ! silence::positiveZero (dcCutL.y1); ++i)
-        dcCutL.process (0.0f);
-    for (int i = 0; i < count && ! silence::positiveZero (dcCutR.y1); ++i)
-        dcCutR.process (0.0f);
-
-    for (int k = 0; k < numInputAllpasses; k += 2)
-    {
-        inputAllpassL[k].gain = inputAllpassL[k].gainBase + j;
-        inputAllpassR[k].gain = inputAllpassR[k].gainBase - j;
-        inputAllpassL[k + 1].gain = inputAllpassL[k + 1].gainBase + j;
-        inputAllpassR[k + 1].gain = inputAllpassR[k + 1].gainBase + j;
+        combSmoother.process (c);
     }
     tankAllpassL1.gain = tankAllpassL1.gainBase + j;
     tankAllpassL2.gain = tankAllpassL2.gainBase - j;
     tankAllpassR1.gain = tankAllpassR1.gainBase - j;
     tankAllpassR2.gain = tankAllpassR2.gainBase + j;
-    combL.setFeedback (g);
-    combR.setFeedback (-g);
 
     advancePositions (count);
 
@@ -390,12 +401,20 @@ void latereverb_f::advancePositions (int count) noexcept
 {
     using silence::advance;
     using silence::forward;
+    using silence::writeZeros;
     int* stale = restingStale;
     for (fifodelay_f* line : fixedLines())
         advance (*line, count, *stale++);
-
-    auto advanceAllpass = [count] (modallpass_f& a)
+    for (int k = 0; k < numCrossAllpasses; ++k)
     {
+        advance (crossAllpassL[k], count, *stale++);
+        advance (crossAllpassR[k], count, *stale++);
+    }
+
+    // Then in forEachLine order.
+    auto advanceAllpass = [count, &stale] (modallpass_f& a)
+    {
+        writeZeros (a.buffer, a.size, a.writePos, count, *stale++);
         a.readPos = forward (a.readPos, count, a.size);
         a.writePos = forward (a.writePos, count, a.size);
     };
@@ -406,76 +425,86 @@ void latereverb_f::advancePositions (int count) noexcept
         advanceAllpass (inputAllpassL[k]);
         advanceAllpass (inputAllpassR[k]);
     }
-    for (int k = 0; k < numCrossAllpasses; ++k)
-    {
-        advance (crossAllpassL[k], count, *stale++);
-        advance (crossAllpassR[k], count, *stale++);
-    }
     for (nestedallpass2_f* a : { &nested2L, &nested2R })
     {
+        writeZeros (a->line1, a->size1, a->pos1, count, *stale++);
         a->pos1 = forward (a->pos1, count, a->size1);
+        writeZeros (a->line2, a->size2, a->pos2, count, *stale++);
         a->pos2 = forward (a->pos2, count, a->size2);
     }
     for (nestedallpass3_f* a : { &nested3L, &nested3R })
     {
+        writeZeros (a->line1, a->size1, a->writePos1, count, *stale++);
         a->readPos1 = forward (a->readPos1, count, a->size1);
         a->writePos1 = forward (a->writePos1, count, a->size1);
+        writeZeros (a->line2, a->size2, a->pos2, count, *stale++);
         a->pos2 = forward (a->pos2, count, a->size2);
+        writeZeros (a->line3, a->size3, a->pos3, count, *stale++);
         a->pos3 = forward (a->pos3, count, a->size3);
     }
-    combL.pos = forward (combL.pos, count, combL.size);
-    combR.pos = forward (combR.pos, count, combR.size);
+    for (dampedcomb_f* c : { &combL, &combR })
+    {
+        writeZeros (c->buffer, c->size, c->pos, count, *stale++);
+        c->pos = forward (c->pos, count, c->size);
+    }
 }
 
-// The states outside the lines, and the coefficients under which +0 stays +0:
-// decays that are not negative, and a DC blocker that has only a subnormal
-// remainder left, which it can never grow out of.
-bool latereverb_f::filtersSilent() const noexcept
+// Every state outside the lines, and a DC blocker that cannot grow.
+bool latereverb_f::statesBelowFloor() const noexcept
 {
-    using silence::positiveZero;
-    using silence::silent;
+    using silence::below;
+    using silence::belowFloor;
+    using silence::quietFloor;
     for (const onepole_f* f : { &inputLowpassL, &inputLowpassR, &loopLowpassL, &loopLowpassR })
-        if (! silent (*f))
+        if (! belowFloor (*f))
             return false;
     for (const biquadfilter_f* f : { &lowBoostL, &lowBoostR, &outputFilterL, &outputFilterR, &loopAllpassL, &loopAllpassR })
-        if (! silent (*f))
+        if (! belowFloor (*f))
             return false;
     for (const modallpass_f* a : { &tankAllpassL1, &tankAllpassL2, &tankAllpassR1, &tankAllpassR2 })
-        if (! positiveZero (a->interp) || std::signbit (a->decay))
+        if (! below (a->interp, quietFloor))
             return false;
     for (int k = 0; k < numInputAllpasses; ++k)
-        if (! positiveZero (inputAllpassL[k].interp) || ! positiveZero (inputAllpassR[k].interp))
-            return false;
-    for (const nestedallpass2_f* a : { &nested2L, &nested2R })
-        if (std::signbit (a->d1) || std::signbit (a->d2))
-            return false;
-    for (const nestedallpass3_f* a : { &nested3L, &nested3R })
-        if (std::signbit (a->d1) || std::signbit (a->d2) || std::signbit (a->d3))
+        if (! below (inputAllpassL[k].interp, quietFloor) || ! below (inputAllpassR[k].interp, quietFloor))
             return false;
     for (const dcblocker_f* d : { &dcCutL, &dcCutR })
-    {
-        const int kind = std::fpclassify (d->y1);
-        if (! positiveZero (d->x1) || ! (kind == FP_ZERO || kind == FP_SUBNORMAL) || ! (std::abs (d->gain) <= 1.0f))
+        if (! below (d->x1, quietFloor) || ! below (d->y1, quietFloor) || ! (std::abs (d->gain) <= 1.0f))
             return false;
-    }
     return true;
 }
 
-bool latereverb_f::holdsOnlyZeros() const noexcept
+void latereverb_f::clearStates() noexcept
 {
-    if (! filtersSilent())
-        return false;
-    bool zeros = true;
-    for (const fifodelay_f* line : fixedLines())
-        zeros = zeros && silence::silent (*line);
-    forEachLine ([&zeros] (const float* buffer, int size)
-                 { zeros = zeros && silence::allPositiveZero (buffer, size); });
-    for (int k = 0; k < numCrossAllpasses; ++k)
-        zeros = zeros && silence::silent (crossAllpassL[k]) && silence::silent (crossAllpassR[k]);
-    return zeros;
+    for (onepole_f* f : { &inputLowpassL, &inputLowpassR, &loopLowpassL, &loopLowpassR })
+        f->clear();
+    for (biquadfilter_f* f : { &lowBoostL, &lowBoostR, &outputFilterL, &outputFilterR, &loopAllpassL, &loopAllpassR })
+        f->clear();
+    for (modallpass_f* a : { &tankAllpassL1, &tankAllpassL2, &tankAllpassR1, &tankAllpassR2 })
+        a->interp = 0.0f;
+    for (int k = 0; k < numInputAllpasses; ++k)
+        inputAllpassL[k].interp = inputAllpassR[k].interp = 0.0f;
+    for (dcblocker_f* d : { &dcCutL, &dcCutR })
+        d->x1 = d->y1 = 0.0f;
 }
 
-// Changes whenever a line is reallocated or resized, or a cross gain changes.
+silence::ring latereverb_f::ringAt (int k) const noexcept
+{
+    if (k < numFixedLines)
+        return silence::lineOf (*fixedLines()[(size_t) k]);
+    k -= numFixedLines;
+    if (k < 2 * numCrossAllpasses)
+        return silence::lineOf (k % 2 == 0 ? crossAllpassL[k / 2] : crossAllpassR[k / 2]);
+    k -= 2 * numCrossAllpasses;
+    silence::ring r;
+    int i = 0;
+    forEachLine ([&r, &i, k] (const float* buffer, int size)
+                 {
+                     if (i++ == k)
+                         r = silence::whole (buffer, size); });
+    return r;
+}
+
+// Changes whenever a line is reallocated or resized.
 std::uintptr_t latereverb_f::lineShape() const noexcept
 {
     std::uintptr_t shape = 0;
@@ -484,12 +513,10 @@ std::uintptr_t latereverb_f::lineShape() const noexcept
     for (const fifodelay_f* line : fixedLines())
         add (line->buffer, line->size);
     forEachLine (add);
-    // A cross all-pass rests on its gain: a new gain re-opens the question.
     for (int k = 0; k < numCrossAllpasses; ++k)
     {
         add (crossAllpassL[k].buffer, crossAllpassL[k].size);
         add (crossAllpassR[k].buffer, crossAllpassR[k].size);
-        shape = shape * 31u + silence::bits (crossAllpassL[k].gain) + silence::bits (crossAllpassR[k].gain);
     }
     return shape;
 }

@@ -4,6 +4,7 @@
 #include "biquadfilter_f.h"
 #include "fractalnoise_f.h"
 #include "modallpass_f.h"
+#include "silence_f.h"
 #include "spankernels_f.h"
 #include "tankreverb_f.h"
 
@@ -71,16 +72,25 @@ public:
     // The span kernels this instance runs, picked when it is prepared.
     const spankernels_f* kernels = &activeSpanKernels();
 
-    // Samples in a row whose input and output were exact +0; every
-    // quietCheckInterval of them the state is scanned once. While resting,
-    // every line and filter holds +0 and only what moves without signal moves.
+    // Samples in a row of exact +0 input and output below the floor
+    // (silence::quietFloor); from quietCheckInterval of them on, the state is
+    // scanned a little per sample (silence::floorScan). Once every value lies
+    // below the floor the state counts as +0 and the network rests: only what
+    // moves without signal moves.
     static constexpr int quietCheckInterval = 4096;
+    static constexpr int scanPerSample = 64;
+    // The fixed lines, the cross all-passes (left, right), then the lines of
+    // forEachLine.
+    static constexpr int numRings = numFixedLines + 2 * numCrossAllpasses + 4 + 2 * numInputAllpasses + 2 * 2 + 2 * 3 + 2;
     int quietSamples = 0;
     bool resting = false;
+    int restsBegun = 0;
     std::uintptr_t restingShape = 0;
-    // Per fixed line, then per cross all-pass (left, right): what its ring
-    // still holds from before the rest (silence::staleAhead).
-    int restingStale[numFixedLines + 2 * numCrossAllpasses] = {};
+    std::uintptr_t scanShape = 0;
+    silence::floorScan scan;
+    // Per ring, in numRings order: the positions still to be zeroed as the
+    // resting writes reach them (silence::writeZeros).
+    int restingStale[numRings] = {};
 
 private:
     // Samples per sub-block of the fast process: the work area's length. The
@@ -197,8 +207,10 @@ private:
     void rest (float* outL, float* outR, int count);
     void advancePositions (int count) noexcept;
     void beginRest() noexcept;
-    bool filtersSilent() const noexcept;
-    bool holdsOnlyZeros() const noexcept;
+    // The states outside the lines.
+    bool statesBelowFloor() const noexcept;
+    void clearStates() noexcept;
+    silence::ring ringAt (int k) const noexcept;
     std::uintptr_t lineShape() const noexcept;
     // The lines other than the fixed ones, as (buffer, size).
     template <typename Visit>

@@ -5,19 +5,23 @@
 #include "fifodelay_f.h"
 #include "onepole_f.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 namespace velmora::dsp
 {
-// Exact silence for the reverberators' idle path. A state counts as silent
-// only when its bit pattern is that of +0.0f: -0, subnormals and NaN are
-// signal. With every state +0 and +0 input, each block maps its state to +0
-// again and outputs +0, provided its coefficients cannot turn a +0 product
-// into -0 where it matters (the fixed-point checks below).
+// The reverberators' idle path. Once their input has been exact +0 for a while
+// and every value they hold has fallen to the floor below, they drop what is
+// left and rest: the state counts as +0 and only what moves without signal
+// moves, until a sample wakes them.
 namespace silence
 {
+    // 1e-15 (-300 dBFS), in every state value and output sample: far below
+    // what any listener or 24-bit converter can reproduce (-144 dBFS), and far
+    // above the limit cycles of rounded-off arithmetic (about 1e-37 under
+    // flush-to-zero), which never decay. What a rest drops lies below it.
+    inline constexpr float quietFloor = 1.0e-15f;
+
     inline std::uint32_t bits (float x) noexcept
     {
         std::uint32_t b;
@@ -36,129 +40,185 @@ namespace silence
 
     inline bool positiveZero (float x) noexcept { return bits (x) == 0; }
 
+    // |x| <= limit on the magnitude bits: NaN and infinity lie above every
+    // limit. Integer arithmetic without a branch per sample (SSE2 as it is).
+    inline bool allBelow (const float* x, int count, float limit) noexcept
+    {
+        const std::uint32_t top = bits (limit);
+        std::uint32_t above = 0;
+        for (int i = 0; i < count; ++i)
+            above |= top - (bits (x[i]) & 0x7fffffffu);
+        return (above & 0x80000000u) == 0;
+    }
+
+    inline bool below (float x, float limit) noexcept { return (bits (x) & 0x7fffffffu) <= bits (limit); }
+
     // Length of the leading run of +0 samples on both channels.
     inline int leadingZeros (const float* left, const float* right, int count) noexcept
     {
+        if (allPositiveZero (left, count) && allPositiveZero (right, count))
+            return count;
         int i = 0;
         while (i < count && (bits (left[i]) | bits (right[i])) == 0)
             ++i;
         return i;
     }
 
+    // Length of the leading run of samples below `limit` on both channels.
+    inline int leadingBelow (const float* left, const float* right, int count, float limit) noexcept
+    {
+        if (allBelow (left, count, limit) && allBelow (right, count, limit))
+            return count;
+        int i = 0;
+        while (i < count && below (left[i], limit) && below (right[i], limit))
+            ++i;
+        return i;
+    }
+
     // A ring position n steps on: once per line and block, never per sample.
+    // A block is shorter than almost every line, so the division is rare.
     inline int forward (int pos, int n, int size) noexcept
     {
-        return size > 0 ? static_cast<int> ((static_cast<long long> (pos) + n) % size) : pos;
+        if (size <= 0)
+            return pos;
+        if (pos >= 0 && pos < size && n >= 0 && n < size)
+            return pos + n >= size ? pos + n - size : pos + n;
+        return static_cast<int> ((static_cast<long long> (pos) + n) % size);
     }
 
     inline int backward (int pos, int n, int size) noexcept
     {
         if (size <= 0)
             return pos;
+        if (pos >= 0 && pos < size && n >= 0 && n < size)
+            return pos - n < 0 ? pos - n + size : pos - n;
         const int p = static_cast<int> ((static_cast<long long> (pos) - n) % size);
         return p < 0 ? p + size : p;
     }
 
-    // Whether the `count` positions of a ring (length mask + 1) from `start`
-    // on are all +0.
-    inline bool ringPositiveZero (const float* ring, int mask, int start, int count) noexcept
+    // `count` positions of a ring of `length` from `start` on.
+    struct ring
     {
-        const int first = count < mask + 1 - start ? count : mask + 1 - start;
-        return allPositiveZero (ring + start, first) && allPositiveZero (ring, count - first);
+        const float* data = nullptr;
+        int length = 0;
+        int start = 0;
+        int count = 0;
+    };
+
+    // The line of a fixed delay: the positions its reads still reach.
+    inline ring lineOf (const fifodelay_f& line) noexcept
+    {
+        return { line.buffer, line.capacity, line.size > 0 ? (line.pos - line.size) & line.mask : 0, line.size };
     }
 
-    // A resting line's ring still holds, ahead of its writes, what it kept from
-    // before the rest: the positions the line moves onto get the zeros its
-    // writes would store until the writes have gone round the ring once.
-    // `stale` counts those positions still ahead (staleAhead when the rest begins).
-    inline int staleAhead (const fifodelay_f& line) noexcept { return line.size > 0 ? line.capacity - line.size : 0; }
+    inline ring lineOf (const allpassdelay_f& a) noexcept { return { a.buffer, a.capacity, a.size > 0 ? (a.pos - a.size) & a.mask : 0, a.size }; }
 
-    // n writes of +0 from `pos` on, into a ring that holds only zeros but for
-    // the `stale` positions ahead.
-    inline void writeZeros (float* ring, int mask, int& pos, int n, int& stale) noexcept
+    // A ring read all over (modulated and nested lines).
+    inline ring whole (const float* buffer, int size) noexcept { return { buffer, size, 0, size }; }
+
+    // Positions [from, from + n) of the ring below the state floor.
+    inline bool belowFloor (const ring& r, int from, int n) noexcept
+    {
+        int p = r.start + from;
+        if (p >= r.length)
+            p -= r.length;
+        const int first = n < r.length - p ? n : r.length - p;
+        return allBelow (r.data + p, first, quietFloor) && allBelow (r.data, n - first, quietFloor);
+    }
+
+    // The quiet check, spread over the blocks of a quiet stretch: each step
+    // reads at most `budget` samples, ring after ring, so no block pays for
+    // the whole state. A ring is taken as it stands when the scan reaches it.
+    class floorScan
+    {
+    public:
+        enum result
+        {
+            underWay,
+            allBelowFloor,
+            above
+        };
+
+        void restart() noexcept
+        {
+            next = 0;
+            done = 0;
+        }
+
+        bool started() const noexcept { return next > 0 || done > 0; }
+
+        // ringAt (k) gives ring k of numRings.
+        template <typename RingAt>
+        result step (RingAt&& ringAt, int numRings, int budget) noexcept
+        {
+            while (next < numRings)
+            {
+                if (done == 0)
+                    current = ringAt (next);
+                const int left = current.count - done;
+                const int n = left < budget ? left : budget;
+                if (! belowFloor (current, done, n))
+                {
+                    restart();
+                    return above;
+                }
+                done += n;
+                budget -= n;
+                if (done >= current.count)
+                {
+                    ++next;
+                    done = 0;
+                }
+                else if (budget <= 0)
+                {
+                    return underWay;
+                }
+            }
+            restart();
+            return allBelowFloor;
+        }
+
+    private:
+        int next = 0;
+        int done = 0;
+        ring current;
+    };
+
+    // A resting ring still holds, ahead of its writes, what it kept from before
+    // the rest: the positions the writes move onto get the zeros the writes
+    // would store until they have gone round the ring once. `stale` counts the
+    // positions still to be written (the ring length when the rest begins).
+    inline void writeZeros (float* buffer, int length, int pos, int n, int& stale) noexcept
     {
         const int fresh = n < stale ? n : stale;
-        zeroCircular (ring, mask + 1, pos, 0, fresh);
+        if (fresh <= 0)
+            return;
+        zeroCircular (buffer, length, pos, 0, fresh);
         stale -= fresh;
-        pos = static_cast<int> ((static_cast<long long> (pos) + n) & mask);
     }
 
-    // n samples of +0 input into a silent line.
+    // n samples of +0 input into a resting line of a power-of-two ring.
     inline void advance (fifodelay_f& line, int n, int& stale) noexcept
     {
-        if (line.size > 0 && n > 0)
-            writeZeros (line.buffer, line.mask, line.pos, n, stale);
+        if (line.size <= 0 || n <= 0)
+            return;
+        writeZeros (line.buffer, line.capacity, line.pos, n, stale);
+        line.pos = static_cast<int> ((static_cast<long long> (line.pos) + n) & line.mask);
     }
 
-    inline bool silent (const fifodelay_f& line) noexcept
-    {
-        return line.size == 0 || ringPositiveZero (line.buffer, line.mask, (line.pos - line.size) & line.mask, line.size);
-    }
-
-    // The all-pass line keeps its input unflushed, so with a gain of 0.5 or more
-    // the smallest subnormals circulate for good. Such a line rests all the
-    // same when +0 input stores every value it reads as it is (0 + g z == z)
-    // and the output flushes to +0: it is its own fixed point (advance).
-    inline bool silent (const allpassdelay_f& a) noexcept
-    {
-        if (a.size <= 0 || ringPositiveZero (a.buffer, a.mask, (a.pos - a.size) & a.mask, a.size))
-            return true;
-        for (int i = 0; i < a.size; ++i)
-        {
-            const float z = a.sample (i);
-            const float w = 0.0f + a.gain * z;
-            if (bits (w) != bits (z) || bits (flushNonNormal (z - a.gain * w)) != 0)
-                return false;
-        }
-        return true;
-    }
-
-    // For a line of +0 as for a fixed line; one holding fixed points (-1) moves
-    // them on every write.
-    inline int staleAhead (const allpassdelay_f& a) noexcept
-    {
-        if (a.size <= 0)
-            return 0;
-        return ringPositiveZero (a.buffer, a.mask, (a.pos - a.size) & a.mask, a.size) ? a.capacity - a.size : -1;
-    }
-
-    // n samples of +0 input into a silent all-pass: each write stores the value
-    // read size samples before it, so fixed points move round the ring as they
-    // are. In runs of at most size, so no run reads what it writes (source and
-    // destination may overlap in memory, never in time).
     inline void advance (allpassdelay_f& a, int n, int& stale) noexcept
     {
         if (a.size <= 0 || n <= 0)
             return;
-        if (stale >= 0)
-        {
-            writeZeros (a.buffer, a.mask, a.pos, n, stale);
-            return;
-        }
-        for (int done = 0; done < n;)
-        {
-            const int from = (a.pos - a.size) & a.mask;
-            int run = n - done < a.size ? n - done : a.size;
-            run = run < a.capacity - from ? run : a.capacity - from;
-            run = run < a.capacity - a.pos ? run : a.capacity - a.pos;
-            if (from != a.pos)
-                std::memmove (a.buffer + a.pos, a.buffer + from, static_cast<std::size_t> (run) * sizeof (float));
-            a.pos = (a.pos + run) & a.mask;
-            done += run;
-        }
+        writeZeros (a.buffer, a.capacity, a.pos, n, stale);
+        a.pos = static_cast<int> ((static_cast<long long> (a.pos) + n) & a.mask);
     }
 
-    // (b1 x1 + b2 x2) + b0 x only gives -0 when all three products are -0.
-    inline bool silent (const biquadfilter_f& f) noexcept
+    inline bool belowFloor (const biquadfilter_f& f) noexcept
     {
-        const bool negativeZeroOut = std::signbit (f.b0) && std::signbit (f.b1) && std::signbit (f.b2);
-        return ! negativeZeroOut && (bits (f.x1) | bits (f.x2) | bits (f.y1) | bits (f.y2)) == 0;
+        return below (f.x1, quietFloor) && below (f.x2, quietFloor) && below (f.y1, quietFloor) && below (f.y2, quietFloor);
     }
 
-    // The stored b2 x + a2 y is -0 when both coefficients are negative.
-    inline bool silent (const onepole_f& f) noexcept
-    {
-        return ! (std::signbit (f.b2) && std::signbit (f.a2)) && positiveZero (f.state);
-    }
+    inline bool belowFloor (const onepole_f& f) noexcept { return below (f.state, quietFloor); }
 }
 }

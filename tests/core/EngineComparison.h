@@ -4,6 +4,7 @@
 #include "reference/ReverbEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -112,15 +113,29 @@ struct Script
     bool inPlace = false;
     // Called after every block of the engine under test, with the frame the block ended at.
     std::function<void (const ReverbEngine& engine, int64_t endFrame)> inspect;
+    // Checked after every block (after inspect): true ends the script there.
+    std::function<bool (int64_t endFrame)> finished;
 };
 
+// Up to the block in which either reverberator first begins a rest, every
+// sample must equal the reference's bit for bit. From there on (the reference
+// never rests) within the floor below which the rest drops what is left, or,
+// once a sample has woken it, within 2^-16 (-96 dB) of the loudest reference
+// sample since the rest: the reference still holds what the rest dropped,
+// which can tip a rounding of a louder sample by a unit in its last place;
+// from there the two runs' rounding noise no longer matches, and in the long
+// presets at high rates it builds up to some -120 dB of the loudest sample.
+// A fault of the rest itself (modulation, positions, stale line contents)
+// shows at the level of the signal.
 struct Mismatch
 {
-    int64_t frame = -1; // -1: every sample equal
+    int64_t frame = -1; // -1: every sample equal, or within the floor after a rest
     int channel = 0;
     float got = 0.0f;
     float expected = 0.0f;
     int64_t differing = 0; // samples that differ in all
+    int64_t restFrame = -1; // first frame of the block in which a rest first began
+    double largestAfterRest = 0.0; // largest difference from there on
 };
 
 inline bool sameBits (float a, float b) noexcept
@@ -175,6 +190,9 @@ inline Mismatch compareWithReference (const Script& s)
 
     Mismatch result;
     size_t nextChange = 0, nextRate = 0, nextBlock = 0;
+    double loudestSinceRest = 0.0;
+    const auto restsBegun = [&fast]
+    { return fast->engine.early.restsBegun + fast->engine.late.restsBegun; };
     for (int64_t frame = 0; frame < s.frames;)
     {
         while (nextRate < s.rateChanges.size() && s.rateChanges[nextRate].atFrame <= frame)
@@ -192,7 +210,10 @@ inline Mismatch compareWithReference (const Script& s)
 
         const int size = s.blockSizes[nextBlock++ % s.blockSizes.size()];
         const int n = (int) std::min<int64_t> (size, s.frames - frame);
+        const int restsBefore = restsBegun();
         fast->block (s, frame, n);
+        if (result.restFrame < 0 && restsBegun() != restsBefore)
+            result.restFrame = frame;
         ref->block (s, frame, n);
         if (s.inspect)
             s.inspect (fast->engine, frame + n);
@@ -203,14 +224,32 @@ inline Mismatch compareWithReference (const Script& s)
             {
                 const float got = ch == 0 ? fast->outL[(size_t) i] : fast->outR[(size_t) i];
                 const float expected = ch == 0 ? ref->outL[(size_t) i] : ref->outR[(size_t) i];
+                if (result.restFrame >= 0)
+                    loudestSinceRest = std::max (loudestSinceRest, std::abs ((double) expected));
                 if (sameBits (got, expected))
                     continue;
+                if (result.restFrame >= 0)
+                {
+                    const double d = std::abs ((double) got - (double) expected);
+                    if (d < (double) velmora::dsp::silence::quietFloor || d <= std::ldexp (loudestSinceRest, -16))
+                    {
+                        result.largestAfterRest = std::max (result.largestAfterRest, d);
+                        continue;
+                    }
+                }
                 if (result.frame < 0)
-                    result = { frame + i, ch, got, expected, 0 };
+                {
+                    result.frame = frame + i;
+                    result.channel = ch;
+                    result.got = got;
+                    result.expected = expected;
+                }
                 ++result.differing;
             }
         }
         frame += n;
+        if (s.finished && s.finished (frame))
+            break;
     }
     return result;
 }

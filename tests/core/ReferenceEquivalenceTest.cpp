@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace
@@ -143,12 +145,13 @@ std::vector<ParamChange> denseSizeAutomation (int64_t frames, int block, int pre
     return changes;
 }
 
-void expectIdentical (const Script& script, const std::string& name)
+Mismatch expectIdentical (const Script& script, const std::string& name)
 {
     const Mismatch m = compareWithReference (script);
     EXPECT_EQ (m.frame, -1) << name << ": first difference at frame " << m.frame << " channel " << m.channel
                             << ", got " << m.got << " expected " << m.expected << "; " << m.differing
-                            << " samples differ";
+                            << " samples differ (first rest in the block from frame " << m.restFrame << ")";
+    return m;
 }
 } // namespace
 
@@ -409,4 +412,98 @@ TEST_P (ReferenceEquivalence, UnderFlushToZero)
         s.changes = automation (s.frames, 9000, 5);
         expectIdentical (s, "flush to zero, preset " + std::to_string (preset));
     }
+}
+
+namespace
+{
+// A quarter second of noise, silence until both reverberators rest, an
+// impulse some way into the rest, a burst, and a second of silence: identical
+// to the reference up to the block in which the first rest begins, within the
+// floor from there on (compareWithReference), the rest really taken, and the
+// impulse waking both reverberators on its own sample.
+struct FloorRestCase
+{
+    int preset;
+    float rate;
+    bool flushToZero;
+    int block;
+};
+
+void expectRestWithinTheFloor (const FloorRestCase& c)
+{
+    const std::string name = "preset " + std::to_string (c.preset) + ", " + std::to_string ((int) c.rate) + " Hz, block "
+                             + std::to_string (c.block) + (c.flushToZero ? ", flush to zero" : "");
+    std::optional<juce::ScopedNoDenormals> flushToZero;
+    if (c.flushToZero)
+        flushToZero.emplace();
+
+    struct Progress
+    {
+        int64_t wake = std::numeric_limits<int64_t>::max();
+        bool awake = true;
+    };
+    auto progress = std::make_shared<Progress>();
+    const auto burst = (int64_t) (c.rate * 0.25f);
+    // Not always on a block boundary, at a different distance into the rest for each case.
+    const int64_t wakeDelay = 1000 + (c.preset * 131 + c.block) % 700;
+
+    Script s;
+    s.sampleRate = c.rate;
+    s.blockSizes = { c.block };
+    s.frames = (int64_t) (c.rate * 700.0f);
+    s.initial = presetValues (c.preset);
+    s.signal = [progress, burst] (int64_t frame, float& l, float& r)
+    {
+        l = r = 0.0f;
+        const int64_t w = progress->wake;
+        if (frame < burst || (frame >= w + 2000 && frame < w + 2000 + burst))
+            noise (frame, l, r);
+        else if (frame == w)
+            l = 0.25f;
+    };
+    s.inspect = [progress, wakeDelay, &c] (const ReverbEngine& e, int64_t end)
+    {
+        if (progress->wake == std::numeric_limits<int64_t>::max() && e.early.resting && e.late.resting)
+            progress->wake = end + wakeDelay;
+        if (progress->wake < end && end <= progress->wake + c.block && (e.early.resting || e.late.resting))
+            progress->awake = false;
+    };
+    s.finished = [progress, burst, &c] (int64_t end)
+    { return progress->wake < std::numeric_limits<int64_t>::max() && end > progress->wake + 2000 + burst + (int64_t) c.rate; };
+
+    const Mismatch m = expectIdentical (s, name);
+    EXPECT_GE (m.restFrame, 0) << name << ": never rested";
+    EXPECT_LT (progress->wake, std::numeric_limits<int64_t>::max()) << name << ": the late reverberator never rested";
+    EXPECT_TRUE (progress->awake) << name << ": still resting after the impulse";
+}
+} // namespace
+
+TEST_P (ReferenceEquivalence, RestsWithinTheFloorWithAndWithoutFlushToZero)
+{
+    const FloorRestCase cases[] = {
+        { 1, 48000.0f, true, 37 },
+        { 1, 48000.0f, false, 512 },
+        { 1, 22050.0f, true, 64 },
+        { 3, 32000.0f, true, 32 },
+    };
+    for (const auto& c : cases)
+        expectRestWithinTheFloor (c);
+}
+
+// Every factory preset at 48 kHz, and every rate at a short, a long and the
+// shimmering preset, each with and without flush-to-zero.
+TEST_P (ReferenceEquivalenceSlow, RestsWithinTheFloorAtEveryPresetAndRate)
+{
+    const int count = ReverbAudioProcessor().getPresetManager().getNumPresets();
+    std::vector<FloorRestCase> cases;
+    for (bool flushToZero : { true, false })
+    {
+        for (int preset = 0; preset < count; ++preset)
+            cases.push_back ({ preset, 48000.0f, flushToZero, preset % 2 == 0 ? 512 : 32 });
+        for (float rate : { 22050.0f, 32000.0f, 44100.0f, 192000.0f })
+            for (int preset : { 1, 29, 33 })
+                cases.push_back ({ preset, rate, flushToZero, rate < 40000.0f ? 64 : 513 });
+    }
+    for (const auto& c : cases)
+        expectRestWithinTheFloor (c);
 }

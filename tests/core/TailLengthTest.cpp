@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 // The reported tail against impulse responses measured through the processor,
@@ -130,3 +131,108 @@ TEST (TailLength, FollowsTheSettingsOnAnyThread)
     EXPECT_GT (processor.getTailLengthSeconds(), base + 9.0);
 }
 }
+
+namespace
+{
+// Blocks after the input stops until both reverberators rest, through the
+// processor (flush-to-zero on, as in every host); -1 if not within `limit`.
+int64_t framesToRest (ReverbAudioProcessor& processor, double rate, int64_t limit)
+{
+    constexpr int block = 512;
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    uint32_t seed = 12345u;
+    // A second of noise at -6 dBFS.
+    for (int64_t done = 0; done < (int64_t) rate; done += block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                buffer.setSample (ch, i, (float) (seed >> 8) / 16777216.0f - 0.5f);
+            }
+        processor.processBlock (buffer, midi);
+    }
+    const auto& engine = processor.getEngine();
+    for (int64_t done = 0; done < limit; done += block)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        if (engine.early.resting && engine.late.resting)
+            return done + block;
+    }
+    return -1;
+}
+
+// One row per factory preset, in list order: the reported tails within which
+// it must rest. The longest preset's slowest modes (held up by the low boost)
+// fall 0.55 dB a second; from where a second of loud noise leaves them, the
+// floor lies just past four of its tails.
+struct RestRow
+{
+    const char* preset;
+    double tails;
+};
+
+const RestRow restRows[] = {
+    { "Default (Medium Room)", 4.0 },
+    { "Small Room", 4.0 },
+    { "Small Room (Bright)", 4.0 },
+    { "Small Room (Dark)", 4.0 },
+    { "Small Room (Drum)", 4.0 },
+    { "Small Room (Vocal)", 4.0 },
+    { "Small Room (Tiled)", 4.0 },
+    { "Small Room (Wooden)", 4.0 },
+    { "Medium Room", 4.0 },
+    { "Medium Room (Bright)", 4.0 },
+    { "Medium Room (Dark)", 4.0 },
+    { "Medium Room (Drum)", 4.0 },
+    { "Medium Room (Vocal)", 4.0 },
+    { "Medium Room (Tiled)", 4.0 },
+    { "Medium Room (Wooden)", 4.0 },
+    { "Large Room", 4.0 },
+    { "Large Room (Bright)", 4.0 },
+    { "Large Room (Dark)", 4.0 },
+    { "Large Room (Drum)", 4.0 },
+    { "Large Room (Vocal)", 4.0 },
+    { "Large Room (Tiled)", 4.0 },
+    { "Large Room (Wooden)", 4.0 },
+    { "Very Large Room", 4.0 },
+    { "Very Large Room (Bright)", 4.0 },
+    { "Very Large Room (Dark)", 4.0 },
+    { "Very Large Room (Drum)", 4.0 },
+    { "Very Large Room (Vocal)", 4.0 },
+    { "Very Large Room (Tiled)", 4.0 },
+    { "Very Large Room (Wooden)", 4.0 },
+    { "Shimmer", 4.0 },
+    { "Live", 4.0 },
+    { "Echo Chamber", 4.0 },
+    { "Tunnel", 4.0 },
+    { "Long Reverb (12s)", 4.0 },
+    { "Long Reverb (30s)", 4.25 },
+};
+
+class TailLengthRest : public ::testing::TestWithParam<int>
+{
+};
+} // namespace
+
+// Rests within its row's number of reported tails after a second of noise at
+// -6 dBFS, at 44.1, 48 and 96 kHz.
+TEST_P (TailLengthRest, RestsWithinItsRowOfReportedTails)
+{
+    const RestRow& row = restRows[GetParam()];
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        ReverbAudioProcessor processor;
+        processor.getPresetManager().loadPreset (GetParam());
+        ASSERT_EQ (processor.getPresetManager().getPresetName (GetParam()), juce::String (row.preset));
+        processor.prepareToPlay (rate, 512);
+        const double tail = processor.getTailLengthSeconds();
+        const int64_t frames = framesToRest (processor, rate, (int64_t) (row.tails * tail * rate));
+        EXPECT_GE (frames, 0) << row.preset << " at " << rate << " Hz: no rest within " << row.tails * tail << " s";
+        RecordProperty (std::to_string ((int) rate) + "Hz_tails", std::to_string ((double) frames / rate / tail));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryFactoryPreset, TailLengthRest, ::testing::Range (0, (int) std::size (restRows)));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -89,11 +90,12 @@ TEST (AllpassDelay, ClearAndRelease)
     EXPECT_EQ (ap.size, 0);
 }
 
-// At rest the smallest subnormals a gain above 0.5 keeps circulating are moved
-// round the ring without processing; they must land where processing +0 would
-// store them, also when the run wraps the ring, is longer than the line, or the
-// line fills the ring.
-TEST (AllpassDelay, RestingAdvanceStoresWhatSilenceWould)
+// The smallest subnormals a gain above 0.5 keeps circulating lie far below the
+// floor: at rest they are dropped. The resting writes store +0 where processing
+// would write, from the write position on, also when the run wraps the ring,
+// is longer than the line, or the line fills the ring; what they have not
+// reached yet stays as it was, and the positions move as processing moves them.
+TEST (AllpassDelay, RestingAdvanceZeroesWhereTheWritesGo)
 {
     struct Row
     {
@@ -133,14 +135,22 @@ TEST (AllpassDelay, RestingAdvanceStoresWhatSilenceWould)
             resting.sample (i) = z;
             playing.sample (i) = z;
         }
-        ASSERT_TRUE (velmora::dsp::silence::silent (resting)) << row.size;
+        using namespace velmora::dsp::silence;
+        ASSERT_TRUE (belowFloor (lineOf (resting), 0, resting.size)) << row.size;
 
-        int stale = velmora::dsp::silence::staleAhead (resting);
-        velmora::dsp::silence::advance (resting, row.n, stale);
+        std::vector<float> before (resting.buffer, resting.buffer + resting.capacity);
+        const int start = resting.pos;
+        int stale = resting.capacity;
+        advance (resting, row.n, stale);
         for (int i = 0; i < row.n; ++i)
-            ASSERT_EQ (playing.process (0.0f), 0.0f) << row.size;
+            playing.process (0.0f);
         EXPECT_EQ (resting.pos, playing.pos) << row.size;
-        for (int i = 0; i < row.size; ++i)
-            EXPECT_EQ (std::memcmp (&resting.sample (i), &playing.sample (i), sizeof (float)), 0) << row.size << " at " << i;
+        EXPECT_EQ (stale, std::max (0, resting.capacity - row.n)) << row.size;
+        for (int k = 0; k < resting.capacity; ++k)
+        {
+            const int q = (start + k) & resting.mask;
+            const float expected = k < row.n ? 0.0f : before[(size_t) q];
+            EXPECT_EQ (std::memcmp (&resting.buffer[q], &expected, sizeof (float)), 0) << row.size << " at " << k;
+        }
     }
 }

@@ -1,6 +1,7 @@
 #include "CountingNew.h"
 
 #include "dsp/earlyreflections_f.h"
+#include "dsp/tankreverb_f.h"
 
 #include <gtest/gtest.h>
 
@@ -722,5 +723,55 @@ TEST (EarlyReflections, BlockedTapSumsMatchPerSampleOrderExactly)
             }
         }
         EXPECT_NE (run.outL[run.inL.size() - 1], 0.0f);
+    }
+}
+
+// The output damping and the late input low-pass at rates where their cutoff
+// reaches half the rate: designed at 0.49 of the rate, so the pole stays well
+// inside the unit circle (at Nyquist itself it sat a rounding away from -1 and
+// what the filter held there took minutes to die). Where the cutoff lies below
+// that, the design is the plain one, bit for bit; the cutoff kept for the next
+// rate change is the requested one, clamped to Nyquist as before.
+TEST (EarlyReflections, LowpassesAtHalfTheRateKeepTheirPoleInside)
+{
+    struct Row
+    {
+        float rate;
+        float cutoff;
+        bool capped;
+    };
+    const Row rows[] = {
+        { 22050.0f, 16000.0f, true },
+        { 32000.0f, 16000.0f, true },
+        { 32000.0f, 15000.0f, false },
+        { 40000.0f, 20000.0f, true },
+        { 44100.0f, 20000.0f, false },
+        { 48000.0f, 16000.0f, false },
+        { 192000.0f, 20000.0f, false },
+    };
+    const auto sameBits = [] (float a, float b)
+    { return std::memcmp (&a, &b, sizeof a) == 0; };
+    for (const auto& row : rows)
+    {
+        const float kept = std::min (row.cutoff, row.rate * 0.5f);
+        velmora::dsp::onepole_f plain;
+        plain.setLowpass (kept, row.rate);
+
+        earlyreflections_f early;
+        early.setSampleRate (row.rate);
+        early.setOutputLowpass (row.cutoff);
+        velmora::dsp::tankreverb_f tank;
+        tank.setSampleRate (row.rate);
+        tank.setInputLowpass (row.cutoff);
+
+        EXPECT_EQ (early.lowpassHz, kept) << row.rate;
+        for (const velmora::dsp::onepole_f* f : { &early.lowpassL, &early.lowpassR, &tank.inputLowpassL, &tank.inputLowpassR })
+        {
+            if (row.capped)
+                EXPECT_GT (f->a2, -0.95f) << row.rate << " Hz, " << row.cutoff << " Hz";
+            else
+                EXPECT_TRUE (sameBits (f->a2, plain.a2) && sameBits (f->b1, plain.b1) && sameBits (f->b2, plain.b2))
+                    << row.rate << " Hz, " << row.cutoff << " Hz";
+        }
     }
 }

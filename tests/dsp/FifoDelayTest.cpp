@@ -162,10 +162,10 @@ TEST (FifoDelay, LazyResizesMatchAQueue)
     EXPECT_GT (d.capacity, 512);
 }
 
-// A line at rest holds only zeros, but its ring may still hold older samples
-// ahead of the writes (here from before a shrink). Resting advances, however
-// they are cut, must leave every position the line reads as processing +0
-// would, through and past one pass round the ring.
+// A line at rest holds only zeros and values below the floor, and its ring may
+// still hold older samples ahead of the writes (here from before a shrink).
+// Resting advances, however they are cut, write the zeros processing +0 would
+// write, through and past one pass round the ring.
 TEST (FifoDelay, RestingAdvancesStoreWhatSilenceWould)
 {
     struct Row
@@ -192,8 +192,8 @@ TEST (FifoDelay, RestingAdvancesStoreWhatSilenceWould)
             for (int i = 0; i < row.shrinkTo; ++i)
                 d->process (0.0f);
         }
-        ASSERT_TRUE (velmora::dsp::silence::silent (resting));
-        int stale = velmora::dsp::silence::staleAhead (resting);
+        ASSERT_TRUE (velmora::dsp::silence::belowFloor (velmora::dsp::silence::lineOf (resting), 0, resting.size));
+        int stale = resting.capacity;
         for (int n : row.runs)
         {
             velmora::dsp::silence::advance (resting, n, stale);

@@ -1,17 +1,24 @@
-// The late reverberator against its frozen reference, without the engine
-// around it: a difference shows up here at the block that causes it.
+// The late reverberator (and the early reflections at rest) against their
+// frozen references, without the engine around it: a difference shows up
+// here at the block that causes it.
 
 #include "KernelPaths.h"
+#include "dsp/earlyreflections_f.h"
 #include "dsp/latereverb_f.h"
+#include "reference/dsp/earlyreflections_f.h"
 #include "reference/dsp/latereverb_f.h"
+
+#include <xmmintrin.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -145,4 +152,214 @@ TEST_P (LateReverbReference, BitForBitOverRatesTypesAndBlocks)
     };
     for (const auto& c : cases)
         expectSameAsReference (c, expectedKernels());
+}
+
+namespace
+{
+// Both reverberators' rest against their references, which never rest: bit
+// for bit up to the block in which the rest begins, then within the floor, or,
+// after a wake-up, within 2^-16 of the loudest reference sample since the rest
+// (what the rest dropped can tip a rounding there, and the two runs' rounding
+// noise then differs).
+struct RestRun
+{
+    int64_t restFrame = -1; // first frame of the block in which the rest began
+    int64_t failedFrame = -1;
+    double loudest = 0.0;
+    int restsBegun = 0;
+};
+
+template <typename Fast, typename Ref>
+void runBlock (Fast& fast, Ref& ref, RestRun& run, const std::vector<float>& inL, const std::vector<float>& inR, int64_t frame)
+{
+    const int n = (int) inL.size();
+    std::vector<float> fastL ((size_t) n), fastR ((size_t) n), refL ((size_t) n), refR ((size_t) n);
+    const int before = fast.restsBegun;
+    fast.process (inL.data(), inR.data(), fastL.data(), fastR.data(), n);
+    ref.process (inL.data(), inR.data(), refL.data(), refR.data(), n);
+    if (run.restFrame < 0 && fast.restsBegun != before)
+        run.restFrame = frame;
+    run.restsBegun = fast.restsBegun;
+    for (int i = 0; i < 2 * n && run.failedFrame < 0; ++i)
+    {
+        const float got = i < n ? fastL[(size_t) i] : fastR[(size_t) (i - n)];
+        const float expected = i < n ? refL[(size_t) i] : refR[(size_t) (i - n)];
+        if (run.restFrame >= 0)
+            run.loudest = std::max (run.loudest, (double) std::abs (expected));
+        if (bitsOf (got) == bitsOf (expected))
+            continue;
+        const double d = std::abs ((double) got - (double) expected);
+        if (run.restFrame < 0 || ! (d < (double) velmora::dsp::silence::quietFloor || d <= std::ldexp (run.loudest, -16)))
+            run.failedFrame = frame + i % n;
+    }
+}
+
+// Denormals flushed and treated as zero, as hosts run the plug-in.
+struct ScopedFlushToZero
+{
+    unsigned int saved = _mm_getcsr();
+    ScopedFlushToZero() { _mm_setcsr (saved | 0x8040u); }
+    ~ScopedFlushToZero() { _mm_setcsr (saved); }
+    ScopedFlushToZero (const ScopedFlushToZero&) = delete;
+    ScopedFlushToZero& operator= (const ScopedFlushToZero&) = delete;
+};
+
+// The late reverberator rests after a burst of noise, and what the rest does
+// about its lines and modulation shows after the wake-up.
+struct LateRestCase
+{
+    const char* name;
+    float rate;
+    float diffusion;
+    bool flushToZero;
+    int block;
+    int restFor; // samples of rest before the wake-up
+    float resizeTo; // a room size set while resting, 0: none
+    bool plainTankAfter; // wakes up as the plain tank, which takes the tank gains as they stand
+};
+
+void expectLateRest (const LateRestCase& c)
+{
+    std::optional<ScopedFlushToZero> flushToZero;
+    if (c.flushToZero)
+        flushToZero.emplace();
+    const LateCase setup { c.name, 2, c.rate, 1.2f, { c.block } };
+    auto fast = std::make_unique<velmora::dsp::latereverb_f>();
+    auto ref = std::make_unique<velmora::reference::dsp::latereverb_f>();
+    configure (*fast, setup, c.diffusion, 0.3f);
+    configure (*ref, setup, c.diffusion, 0.3f);
+
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    RestRun run;
+    std::vector<float> inL ((size_t) c.block), inR ((size_t) c.block);
+    int64_t frame = 0;
+    const auto play = [&] (bool sounding, float impulse = 0.0f)
+    {
+        for (int i = 0; i < c.block; ++i)
+        {
+            inL[(size_t) i] = sounding ? dist (rng) : 0.0f;
+            inR[(size_t) i] = sounding ? dist (rng) : 0.0f;
+        }
+        inL[(size_t) (c.block / 3)] += impulse;
+        runBlock (*fast, *ref, run, inL, inR, frame);
+        frame += c.block;
+    };
+
+    while (frame < (int64_t) (0.2f * c.rate))
+        play (true);
+    while (! fast->resting && frame < (int64_t) (30.0f * c.rate))
+        play (false);
+    ASSERT_TRUE (fast->resting) << c.name << ": never rested";
+
+    bool crossHeldValues = false;
+    for (int k = 0; k < velmora::dsp::latereverb_f::numCrossAllpasses; ++k)
+        for (const auto* a : { &fast->crossAllpassL[k], &fast->crossAllpassR[k] })
+            for (int i = 0; i < a->size; ++i)
+                crossHeldValues = crossHeldValues || bitsOf (a->sample (i)) != 0;
+
+    bool resized = false;
+    for (int rested = 0; rested < c.restFor; rested += c.block)
+    {
+        if (c.resizeTo > 0.0f && ! resized && rested >= c.restFor / 2)
+        {
+            resized = true;
+            fast->setSizeFactor (c.resizeTo);
+            ref->setSizeFactor (c.resizeTo);
+            play (false);
+            EXPECT_FALSE (fast->resting) << c.name << ": the rest outlived a resize";
+            continue;
+        }
+        play (false);
+    }
+
+    if (c.resizeTo == 0.0f)
+    {
+        // Without flush-to-zero a cross gain of 0.5 or more keeps the smallest
+        // subnormals circulating for good: they are left when the rest begins.
+        // Every ring is +0 once the rest has gone round it.
+        if (! c.flushToZero && c.diffusion >= 0.5f)
+            EXPECT_TRUE (crossHeldValues) << c.name;
+        for (int k = 0; k < velmora::dsp::latereverb_f::numCrossAllpasses; ++k)
+            for (const auto* a : { &fast->crossAllpassL[k], &fast->crossAllpassR[k] })
+                for (int i = 0; i < a->capacity; ++i)
+                    ASSERT_EQ (bitsOf (a->buffer[i]), 0u) << c.name << ": cross all-pass " << k << " at " << i;
+    }
+
+    if (c.plainTankAfter)
+    {
+        fast->setReverbType (velmora::dsp::latereverb_f::plainTankType);
+        ref->setReverbType (velmora::dsp::latereverb_f::plainTankType);
+    }
+    play (false, 0.5f);
+    EXPECT_FALSE (fast->resting) << c.name << ": slept through the impulse";
+    const int64_t end = frame + (int64_t) c.rate;
+    while (frame < end)
+        play (frame < end - (int64_t) (0.5f * c.rate));
+    EXPECT_EQ (run.failedFrame, -1) << c.name << ": outside the floor from frame " << run.failedFrame << " (rest from "
+                                    << run.restFrame << ")";
+}
+} // namespace
+
+// A rest across a resize, cross all-passes holding their circulating values,
+// the modulation and jitter running through a long rest (the noise table is
+// taken over several times in it) before the wake-up, and a wake-up as the
+// plain tank.
+TEST_P (LateReverbReference, RestsWithinTheFloorAndWakesInStep)
+{
+    const LateRestCase cases[] = {
+        { "cross all-passes holding subnormals", 48000.0f, 0.8f, false, 64, 40000, 0.0f, false },
+        { "long rest, flush to zero", 44100.0f, 0.5f, true, 512, 150000, 0.0f, false },
+        { "long rest, 32 frames", 96000.0f, 0.3f, false, 32, 120000, 0.0f, false },
+        { "resize at rest", 48000.0f, 0.5f, true, 128, 60000, 2.4f, false },
+        { "shrink at rest, 22.05 kHz", 22050.0f, 0.6f, false, 37, 30000, 0.4f, false },
+        { "wakes up as the plain tank", 48000.0f, 0.5f, true, 256, 50000, 0.0f, true },
+    };
+    for (const auto& c : cases)
+        expectLateRest (c);
+}
+
+// The early reflections alike: a resize while resting ends the rest, and the
+// wake-up finds the tap lines and delays where the reference has them.
+TEST_P (LateReverbReference, EarlyReflectionsRestAcrossAResize)
+{
+    ScopedFlushToZero flushToZero;
+    velmora::dsp::earlyreflections_f fast;
+    velmora::reference::dsp::earlyreflections_f ref;
+    fast.setSampleRate (48000.0f);
+    ref.setSampleRate (48000.0f);
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    RestRun run;
+    constexpr int block = 100;
+    std::vector<float> inL (block), inR (block);
+    int64_t frame = 0;
+    const auto play = [&] (bool sounding)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            inL[(size_t) i] = sounding ? dist (rng) : 0.0f;
+            inR[(size_t) i] = sounding ? dist (rng) : 0.0f;
+        }
+        runBlock (fast, ref, run, inL, inR, frame);
+        frame += block;
+    };
+    while (frame < 9600)
+        play (true);
+    while (! fast.resting && frame < 480000)
+        play (false);
+    ASSERT_TRUE (fast.resting);
+    for (float size : { 3.0f, 0.5f })
+    {
+        fast.setSizeFactor (size);
+        ref.setSizeFactor (size);
+        play (false);
+        EXPECT_FALSE (fast.resting) << size;
+        while (! fast.resting && frame < 960000)
+            play (false);
+        EXPECT_TRUE (fast.resting) << size;
+    }
+    while (frame < 1200000)
+        play (frame % 48000 < 4800);
+    EXPECT_EQ (run.failedFrame, -1) << "outside the floor from frame " << run.failedFrame << " (rest from " << run.restFrame << ")";
 }

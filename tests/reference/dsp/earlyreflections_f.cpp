@@ -238,8 +238,8 @@ void earlyreflections_f::setOutputLowpass (float cutoffHz)
     const float v = cutoffHz > 0.0f ? cutoffHz : 0.0f;
     const float nyquist = sampleRate * 0.5f;
     lowpassHz = v < nyquist ? v : nyquist;
-    lowpassL.setLowpass (lowpassHz, sampleRate);
-    lowpassR.setLowpass (lowpassHz, sampleRate);
+    lowpassL.setLowpass (onepole_f::belowNyquist (lowpassHz, sampleRate), sampleRate);
+    lowpassR.setLowpass (onepole_f::belowNyquist (lowpassHz, sampleRate), sampleRate);
 }
 
 void earlyreflections_f::setOutputHighpass (float cutoffHz)

@@ -323,8 +323,8 @@ void tankreverb_f::setDcCutFrequency (float hz)
 void tankreverb_f::setInputLowpass (float hz)
 {
     inputLowpassFrequency = clampFrequency (hz);
-    inputLowpassL.setLowpass (inputLowpassFrequency, getWorkingRate());
-    inputLowpassR.setLowpass (inputLowpassFrequency, getWorkingRate());
+    inputLowpassL.setLowpass (onepole_f::belowNyquist (inputLowpassFrequency, getWorkingRate()), getWorkingRate());
+    inputLowpassR.setLowpass (onepole_f::belowNyquist (inputLowpassFrequency, getWorkingRate()), getWorkingRate());
 }
 
 void tankreverb_f::setLoopLowpass (float hz)
