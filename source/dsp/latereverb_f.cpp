@@ -257,14 +257,15 @@ void latereverb_f::clear()
         a.clear();
 }
 
-// The schedule per sub-block: modulation first (it does not depend on the
-// signal), then the input diffusion as a wavefront, then the cross chains, the
-// tank and the output sample by sample. The twenty input all-passes only meet
-// through their own lines, so the wavefront runs stage k at sample i while
-// stage k + 1 is at sample i - 1: their interpolator recurrences overlap
-// instead of waiting on each other, and every stage still sees its own samples
-// in order. Once every state is exact +0, +0 input keeps it there: the idle
-// path then only moves what moves without signal, until a sample wakes it.
+// The schedule per sub-block (processSubBlock): modulation first (it does not
+// depend on the signal), then every stage over the whole run. The modulated
+// all-passes' interpolators depend only on their own lines as long as no read
+// of the run lands on a sample the run writes: then all of them run ahead, side
+// by side (interpolateAhead); otherwise the input all-passes run as a
+// wavefront, stage k at sample i while stage k + 1 is at sample i - 1, and the
+// tank's sample by sample. Once every state is exact +0, +0 input keeps it
+// there: the idle path then only moves what moves without signal, until a
+// sample wakes it.
 void latereverb_f::process (const float* inL, const float* inR, float* outL, float* outR, int count)
 {
     if (getReverbType() == plainTankType)
@@ -565,9 +566,8 @@ struct latereverb_f::TankHalf
     int firstLane; // of `first`, among the tank all-passes; `second` follows it
 };
 
-// One sub-block: modulation, then the input diffusion as a wavefront, the
-// cross chains, the two tank halves and the output taps, each stage over the
-// whole run. The halves meet only through lineL4 and lineR4: the right half
+// One sub-block: modulation, then the input diffusion, the cross chains, the
+// two tank halves and the output taps, each stage over the whole run. The halves meet only through lineL4 and lineR4: the right half
 // runs first, reading lineL4 no later than the left half's writes of the run
 // (the run is at most lineL4 long, tankRunLimit), then the left half reads
 // lineR4 from its ring and from what the right half wrote into it in this run.
