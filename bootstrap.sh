@@ -15,7 +15,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
     libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth fonts-open-sans clang-format
+    xvfb xauth fonts-open-sans clang-format jackd2
     python3 dpkg-dev file lintian help2man
     clang-14 libclang-rt-14-dev
 )
@@ -32,6 +32,9 @@ install_dependencies() {
     say "Installing ${missing[*]}"
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    # jackd2 asks whether to give the audio group real-time rights; the tests run
+    # their JACK server without them, so the answer is no and nothing is asked.
+    echo "jackd2 jackd/tweak_rt_limits boolean false" | "${sudo[@]}" debconf-set-selections
     "${sudo[@]}" apt-get update -q
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
@@ -51,7 +54,10 @@ install_plugin() {
     rm -rf ~/.vst3/Velmora.vst3 ~/.lv2/Velmora.lv2
     cp -r "$artefacts/VST3/Velmora.vst3" ~/.vst3/
     cp -r "$artefacts/LV2/Velmora.lv2" ~/.lv2/
-    cp "$artefacts/Standalone/Velmora" ~/.local/bin/Velmora
+    # The same name as the package's /usr/bin/velmora; an earlier install's
+    # ~/.local/bin/Velmora would be a second copy of the same program.
+    rm -f ~/.local/bin/Velmora
+    cp "$artefacts/Standalone/Velmora" ~/.local/bin/velmora
     # The factory presets go where VST3 hosts look for the maker's presets; the
     # files are replaced one by one, so presets the user saved there stay.
     local company presets
@@ -65,7 +71,7 @@ install_plugin() {
         say "Rendering the demo to $top/velmora-demo.wav"
         (cd "$top" && "$render")
     fi
-    say "Done: ~/.vst3/Velmora.vst3, ~/.vst3/presets/$company/Velmora, ~/.lv2/Velmora.lv2, ~/.local/bin/Velmora"
+    say "Done: ~/.vst3/Velmora.vst3, ~/.vst3/presets/$company/Velmora, ~/.lv2/Velmora.lv2, ~/.local/bin/velmora"
 }
 
 check_format() {

@@ -50,6 +50,23 @@ target_sources(Velmora PRIVATE
 
 target_include_directories(Velmora PUBLIC ${CMAKE_SOURCE_DIR}/source)
 
+# The standalone application is our own, around the framework's window and
+# plug-in holder. Its sources and the switch that drops the framework's
+# default application belong to the Standalone wrapper only: the framework's
+# standalone client is compiled into that target, not into the shared code.
+set(VELMORA_STANDALONE_SOURCES
+    ${CMAKE_SOURCE_DIR}/source/standalone/AudioDeviceWatcher.cpp
+    ${CMAKE_SOURCE_DIR}/source/standalone/DeviceBar.cpp
+    ${CMAKE_SOURCE_DIR}/source/standalone/QuitSignals.cpp
+    ${CMAKE_SOURCE_DIR}/source/standalone/StandaloneWindow.cpp
+    ${CMAKE_SOURCE_DIR}/source/standalone/StandaloneApp.cpp)
+target_sources(Velmora_Standalone PRIVATE ${VELMORA_STANDALONE_SOURCES})
+target_compile_definitions(Velmora_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+target_link_libraries(Velmora_Standalone PRIVATE juce::juce_recommended_warning_flags)
+if(VELMORA_WERROR)
+    set_source_files_properties(${VELMORA_STANDALONE_SOURCES} PROPERTIES COMPILE_OPTIONS -Werror)
+endif()
+
 target_compile_definitions(Velmora
     PUBLIC
         JUCE_WEB_BROWSER=0
