@@ -106,7 +106,7 @@ void zeroCircular (float* line, int size, int start, int from, int to) noexcept
     zeroFloats (line, run - first);
 }
 
-int zeroPendingReads (float* line, int ring, int size, int readPos, int pending, int count, std::initializer_list<int> taps) noexcept
+int zeroPendingReads (float* line, int ring, int size, int readPos, int pending, int count, tapAges taps) noexcept
 {
     if (pending <= 0 || count <= 0)
         return pending > 0 ? pending : 0;

@@ -143,12 +143,32 @@ void zeroStaleReads (float* line, int size, int written, int low, int high, int 
 // wrapping once (0 <= from, to - from <= size).
 void zeroCircular (float* line, int size, int start, int from, int to) noexcept;
 
+// The ages of the taps an owner reads from a line after each sample's write,
+// as its tap table lists them.
+struct tapAges
+{
+    const int* ages = nullptr;
+    int count = 0;
+
+    tapAges() = default;
+    tapAges (const int* a, int n) noexcept
+        : ages (a), count (n) {}
+    const int* begin() const noexcept { return ages; }
+    const int* end() const noexcept { return ages + count; }
+};
+
+// For a braced list of ages, valid while the list is.
+inline tapAges agesOf (std::initializer_list<int> list) noexcept
+{
+    return { list.begin(), static_cast<int> (list.size()) };
+}
+
 // A line of `size` samples in a ring of `ring` (at least size) whose `pending`
 // oldest samples, in read order from readPos, are zeros not yet written to
 // memory. Before a run of count samples, writes the zeros the run reaches: the
 // read at readPos before each sample's write, and the taps of age t after it.
 // Returns the zeros still pending after the run.
-int zeroPendingReads (float* line, int ring, int size, int readPos, int pending, int count, std::initializer_list<int> taps) noexcept;
+int zeroPendingReads (float* line, int ring, int size, int readPos, int pending, int count, tapAges taps) noexcept;
 
 // After a resize of a line with `pending` zeros in front: a growth puts its
 // zeros in front of them, a shrink drops the oldest samples first.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Utilities.h"
+#include "spankernels_f.h"
+#include "spans_f.h"
 
 namespace velmora::dsp
 {
@@ -27,6 +29,30 @@ public:
         buffer[pos] = w; // the line keeps the unflushed value
         pos = (pos + 1) & mask;
         return out;
+    }
+
+    // process over a run. When the run is no longer than the line,
+    // no sample reads what another one of the run writes: the kernel takes
+    // them all at once.
+    void processSpan (const spankernels_f& kernels, const float* in, float* out, int n) noexcept
+    {
+        if (n > size)
+        {
+            for (int i = 0; i < n; ++i)
+                out[i] = process (in[i]);
+            return;
+        }
+        constexpr int chunk = 64;
+        float z[chunk];
+        float w[chunk];
+        for (int done = 0; done < n; done += chunk)
+        {
+            const int m = n - done < chunk ? n - done : chunk;
+            readRing (buffer, mask, pos - size, z, m);
+            kernels.allpass (z, in + done, gain, w, out + done, m);
+            writeRing (buffer, mask, pos, w, m);
+            pos = (pos + m) & mask;
+        }
     }
 
     // The i-th oldest sample of the line, 0 being the one the next process reads.

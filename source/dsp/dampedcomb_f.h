@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Utilities.h"
+#include "spankernels_f.h"
+#include "spans_f.h"
 
 namespace velmora::dsp
 {
@@ -44,6 +46,33 @@ public:
         if (++pos >= size)
             pos = 0;
         return flushNonNormal (out);
+    }
+
+    // processFeedForward over a run, with feedback gains[i] for sample i.
+    // When the run is no longer than the comb, no sample reads what another
+    // one of the run writes: the kernel takes them all at once.
+    void feedForwardSpan (const spankernels_f& kernels, const float* in, const float* gains, float* out, int n) noexcept
+    {
+        if (n > size)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                feedback = gains[i];
+                out[i] = processFeedForward (in[i]);
+            }
+            return;
+        }
+        constexpr int chunk = 64;
+        float z[chunk];
+        for (int done = 0; done < n; done += chunk)
+        {
+            const int m = n - done < chunk ? n - done : chunk;
+            readLine (buffer, size, pos, z, m);
+            kernels.feedForward (z, gains + done, in + done, out + done, m);
+            writeLine (buffer, size, pos, in + done, m);
+            pos = pos + m < size ? pos + m : pos + m - size;
+        }
+        feedback = gains[n - 1];
     }
 
     // Carries the stored samples over (flushed); n < 1 is ignored. Within the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Utilities.h"
+#include "spans_f.h"
 
 #include <initializer_list>
 
@@ -39,6 +40,25 @@ public:
     // The t-th most recent value written, 1 being the last; 1 <= t <= size.
     float tap (int t) const noexcept { return buffer[(pos - t) & mask]; }
 
+    // A run of n samples whose inputs `in` are not written yet: out[j] is the
+    // sample written `back` writes before in[j], from the ring or from `in`
+    // itself. back = size gives what process returns; back = t - 1 the tap t
+    // after the write.
+    void gather (const float* in, int back, float* out, int n) const noexcept
+    {
+        const int old = back < n ? back : n;
+        readRing (buffer, mask, pos - back, out, old);
+        copy (out + old, in + old - back, n - old);
+    }
+    // Writes the run; a pass-through line stores nothing, as process does not.
+    void writeSpan (const float* in, int n) noexcept
+    {
+        if (size == 0)
+            return;
+        writeRing (buffer, mask, pos, in, n);
+        pos = (pos + n) & mask;
+    }
+
     // Keeps the history: growth delays it by the extra length, a shrink keeps
     // the newest n samples. n < 1 is ignored. Within the reserved capacity it
     // allocates nothing.
@@ -50,7 +70,8 @@ public:
     void resizeLazily (int n);
     // Before a run of count samples after resizeLazily; taps are the ages
     // the owner reads after each sample's write.
-    void prepareReads (int count, std::initializer_list<int> taps = {}) noexcept
+    void prepareReads (int count, std::initializer_list<int> taps = {}) noexcept { prepareReads (count, agesOf (taps)); }
+    void prepareReads (int count, tapAges taps) noexcept
     {
         if (pendingZeros > 0)
             pendingZeros = zeroPendingReads (buffer, capacity, size, (pos - size) & mask, pendingZeros, count, taps);

@@ -4,6 +4,7 @@
 #include "silence_f.h"
 
 #include <initializer_list>
+#include <iterator>
 
 namespace velmora::dsp
 {
@@ -18,12 +19,91 @@ namespace
     // Index 2 is not read by the output sums.
     constexpr int extraTapLengths[latereverb_f::numExtraTaps] = { 110, 790, 2, 189, 121, 10, 480, 359, 103, 30, 26, 10, 780, 109, 1200, 1310, 780, 10, 310, 800 };
 
-    float innerTap (const nestedallpass2_f& n, int t) noexcept { return tankreverb_f::tap (n.line1, n.pos1, n.size1, t); }
-    float outerTap (const nestedallpass2_f& n, int t) noexcept { return tankreverb_f::tap (n.line2, n.pos2, n.size2, t); }
-    // Counted back from the read index of the modulated line, not its write index.
-    float innermostTap (const nestedallpass3_f& n, int t) noexcept { return tankreverb_f::tap (n.line1, n.readPos1, n.size1, t); }
-    float middleTap (const nestedallpass3_f& n, int t) noexcept { return tankreverb_f::tap (n.line2, n.pos2, n.size2, t); }
-    float outerTap (const nestedallpass3_f& n, int t) noexcept { return tankreverb_f::tap (n.line3, n.pos3, n.size3, t); }
+    // The lines the output sums tap. The nested ones: inner and outer line of
+    // a two-stage all-pass, innermost (counted back from its modulated read
+    // index, not its write index), middle and outer line of a three-stage one.
+    enum class TapLine
+    {
+        L2,
+        L3,
+        L4,
+        R2,
+        R3,
+        R4,
+        inner2L,
+        outer2L,
+        inner2R,
+        outer2R,
+        innermost3L,
+        middle3L,
+        outer3L,
+        innermost3R,
+        middle3R,
+        outer3R
+    };
+
+    // One tap: its line, and its age as index into outputTaps or extraTaps.
+    struct TapRead
+    {
+        TapLine line;
+        bool extra;
+        int index;
+    };
+
+    // Every tap the output sums read, in the order the sums take them
+    // (spankernels_f::lateTapSums); the preparation ahead of each run zeroes
+    // what these reach, so the two cannot differ.
+    constexpr TapRead lateTapReads[] = {
+        // sumL1
+        { TapLine::L3, false, 7 },
+        { TapLine::R3, false, 9 },
+        { TapLine::L3, false, 0 },
+        { TapLine::R2, true, 0 },
+        { TapLine::R3, false, 1 },
+        // sumL2
+        { TapLine::L4, false, 10 },
+        { TapLine::inner2L, true, 4 },
+        { TapLine::outer2L, true, 6 },
+        { TapLine::outer2R, true, 8 },
+        { TapLine::innermost3L, true, 10 },
+        { TapLine::middle3L, true, 12 },
+        { TapLine::outer3L, true, 14 },
+        { TapLine::middle3R, true, 18 },
+        // the left sum's single taps
+        { TapLine::L2, false, 8 },
+        { TapLine::L4, true, 16 },
+        // sumR1
+        { TapLine::R3, false, 1 },
+        { TapLine::L3, false, 3 },
+        { TapLine::R3, false, 5 },
+        { TapLine::L4, false, 6 },
+        { TapLine::L2, true, 1 },
+        { TapLine::L3, true, 3 },
+        // sumR2
+        { TapLine::R4, false, 4 },
+        { TapLine::inner2R, true, 5 },
+        { TapLine::outer2R, true, 7 },
+        { TapLine::outer2L, true, 9 },
+        { TapLine::innermost3R, true, 11 },
+        { TapLine::middle3R, true, 13 },
+        { TapLine::outer3R, true, 15 },
+        { TapLine::middle3L, true, 19 },
+        // the right sum's single taps
+        { TapLine::R2, false, 2 },
+        { TapLine::R4, true, 17 },
+    };
+
+    // A tap of age t counted back from an index `lead` samples ahead of the
+    // write index reads the sample written this many samples before, in [1, size].
+    int writeRelativeAge (int size, int lead, int t) noexcept
+    {
+        if (size < 1)
+            return 1; // no line yet
+        int a = (t - lead) % size;
+        if (a <= 0)
+            a += size;
+        return a;
+    }
 } // namespace
 
 // One input all-pass as the wavefront runs it: its state in locals, its input
@@ -42,31 +122,42 @@ struct latereverb_f::WavefrontStage
     int size;
     int readPos;
     int writePos;
+    int depth;
 
     // jitter is +j or -j per sample: gainBase + (-j) is gainBase - j exactly.
     static WavefrontStage from (const modallpass_f& a, const float* in, float* out, const ReadPoint* read, const float* jitter) noexcept
     {
-        return { a.buffer, in, out, read, jitter, a.gainBase, a.interp, a.depthSamples, a.size, a.readPos, a.writePos };
+        return { a.buffer, in, out, read, jitter, a.gainBase, a.interp, a.depthSamples, a.size, a.readPos, a.writePos, a.depth };
+    }
+
+    // Whether every read of the run lands on a sample written before the run:
+    // the read index leads the write index by 2 depth, so an offset in
+    // [2 depth - size + count, 2 depth - 1] reads at least count samples back,
+    // its older neighbour one more (and one below 0 takes the per-sample path,
+    // which reads as it always has).
+    bool readsOnlyOlderSamples (int count) const noexcept
+    {
+        int lo = read[0].offset;
+        int hi = lo;
+        for (int i = 1; i < count; ++i)
+        {
+            lo = read[i].offset < lo ? read[i].offset : lo;
+            hi = read[i].offset > hi ? read[i].offset : hi;
+        }
+        return hi <= 2 * depth - 1 && lo >= 0 && lo >= 2 * depth - size + count;
     }
 
     void run (int i) noexcept
     {
-        const ReadPoint p = read[i];
-        int r = readPos - p.offset;
-        if (r < 0)
-            r += size;
-        int r1 = r - 1;
-        if (r1 < 0)
-            r1 += size;
-        const float y = flushNonNormal ((buffer[r] - interp) * p.a + buffer[r1]);
+        const float y = modallpass_f::interpolate (buffer, size, readPos, read[i], interp);
         interp = y;
         if (++readPos >= size)
             readPos = 0;
 
         const float gain = gainBase + jitter[i];
-        const float w = gain * y + in[i];
+        const float w = modallpass_f::stored (y, in[i], gain);
         buffer[writePos] = w;
-        out[i] = y - gain * w;
+        out[i] = modallpass_f::output (y, w, gain);
         if (++writePos >= size)
             writePos = 0;
     }
@@ -118,10 +209,13 @@ void latereverb_f::rebuildForRate()
     setInputDiffusion (inputDiffusion);
     applyCrossDiffusion();
     designLoopAllpasses();
+    // Every length and tap is set: the tap plan follows from them.
+    planTaps();
 }
 
 void latereverb_f::reserveForRate()
 {
+    kernels = &activeSpanKernels();
     tankreverb_f::reserveForRate();
     const float c = capacitySizeFactor * getSampleRate() / referenceRate;
     const float d = getWorkingRate() / referenceRate;
@@ -163,14 +257,15 @@ void latereverb_f::clear()
         a.clear();
 }
 
-// The schedule per sub-block: modulation first (it does not depend on the
-// signal), then the input diffusion as a wavefront, then the cross chains, the
-// tank and the output sample by sample. The twenty input all-passes only meet
-// through their own lines, so the wavefront runs stage k at sample i while
-// stage k + 1 is at sample i - 1: their interpolator recurrences overlap
-// instead of waiting on each other, and every stage still sees its own samples
-// in order. Once every state is exact +0, +0 input keeps it there: the idle
-// path then only moves what moves without signal, until a sample wakes it.
+// The schedule per sub-block (processSubBlock): modulation first (it does not
+// depend on the signal), then every stage over the whole run. The modulated
+// all-passes' interpolators depend only on their own lines as long as no read
+// of the run lands on a sample the run writes: then all of them run ahead, side
+// by side (interpolateAhead); otherwise the input all-passes run as a
+// wavefront, stage k at sample i while stage k + 1 is at sample i - 1, and the
+// tank's sample by sample. Once every state is exact +0, +0 input keeps it
+// there: the idle path then only moves what moves without signal, until a
+// sample wakes it.
 void latereverb_f::process (const float* inL, const float* inR, float* outL, float* outR, int count)
 {
     if (getReverbType() == plainTankType)
@@ -185,6 +280,7 @@ void latereverb_f::process (const float* inL, const float* inR, float* outL, flo
     // restarts count them.
     prepareLateReads (count);
 
+    const int runLimit = tapPlan.runLimit;
     int start = 0;
     while (start < count)
     {
@@ -202,7 +298,7 @@ void latereverb_f::process (const float* inL, const float* inR, float* outL, flo
             continue;
         }
 
-        const int n = count - start < subBlockLength ? count - start : subBlockLength;
+        const int n = count - start < runLimit ? count - start : runLimit;
         processSubBlock (inL + start, inR + start, outL + start, outR + start, n);
         noteQuiet (inL + start, inR + start, outL + start, outR + start, n);
         start += n;
@@ -451,6 +547,30 @@ void latereverb_f::forEachLine (Visit&& visit) const
     visit (combR.buffer, combR.size);
 }
 
+// One half of the tank and the signs of its modulation: the left half's first
+// all-pass and its nested one take +m (and +j), the right half's -m (and -j);
+// the second all-pass of each takes the other sign.
+struct latereverb_f::TankHalf
+{
+    biquadfilter_f& loopAllpass;
+    biquadfilter_f& lowBoost;
+    onepole_f& loopLowpass;
+    modallpass_f& first;
+    fifodelay_f& line1;
+    modallpass_f& second;
+    fifodelay_f& line2;
+    nestedallpass2_f& nested2;
+    fifodelay_f& line3;
+    nestedallpass3_f& nested3;
+    bool plus;
+    int firstLane; // of `first`, among the tank all-passes; `second` follows it
+};
+
+// One sub-block: modulation, then the input diffusion, the cross chains, the
+// two tank halves and the output taps, each stage over the whole run. The halves meet only through lineL4 and lineR4: the right half
+// runs first, reading lineL4 no later than the left half's writes of the run
+// (the run is at most lineL4 long, tankRunLimit), then the left half reads
+// lineR4 from its ring and from what the right half wrote into it in this run.
 void latereverb_f::processSubBlock (const float* inL, const float* inR, float* outL, float* outR, int count)
 {
     SubBlock& b = subBlock;
@@ -466,84 +586,261 @@ void latereverb_f::processSubBlock (const float* inL, const float* inR, float* o
     }
 
     diffuseInput (count);
+    crossDiffuse (count);
 
+    const TankHalf right { loopAllpassR, lowBoostR, loopLowpassR, tankAllpassR1, lineR1, tankAllpassR2, lineR2, nested2R, lineR3, nested3R, false, 2 };
+    const TankHalf left { loopAllpassL, lowBoostL, loopLowpassL, tankAllpassL1, lineL1, tankAllpassL2, lineL2, nested2L, lineL3, nested3L, true, 0 };
+    gatherTaps (count, true);
+    lineL4.gather (b.halfL.into4, lineL4.size, b.feedbackR, count);
+    runHalf (right, b.feedbackR, b.feedR, b.halfR, count);
+    lineR4.gather (b.halfR.into4, lineR4.size, b.feedbackL, count);
+    runHalf (left, b.feedbackL, b.feedL, b.halfL, count);
+
+    gatherTaps (count, false);
+    lineL2.writeSpan (b.halfL.into2, count);
+    lineL3.writeSpan (b.halfL.into3, count);
+    lineL4.writeSpan (b.halfL.into4, count);
+    lineR2.writeSpan (b.halfR.into2, count);
+    lineR3.writeSpan (b.halfR.into3, count);
+    lineR4.writeSpan (b.halfR.into4, count);
+
+    const float* rows[numTapReads];
+    for (int k = 0; k < numTapReads; ++k)
+        rows[k] = b.tapped[k];
+    kernels->lateTapSums (rows, b.tapL, b.tapR, count);
+
+    finishSpan (*kernels, b.tapL, b.tapR, inL, inR, outL, outR, count);
+}
+
+// The cross chains stage by stage, then each side's input low-pass, fed with
+// the other side's chain.
+void latereverb_f::crossDiffuse (int count)
+{
+    SubBlock& b = subBlock;
+    const float* tL = b.diffusedL[numInputAllpasses];
+    const float* tR = b.diffusedR[numInputAllpasses];
+    const float* cL = tL;
+    const float* cR = tR;
+    for (int k = 0; k < numCrossAllpasses; ++k)
+    {
+        crossAllpassL[k].processSpan (*kernels, cL, b.crossL[k % 2], count);
+        crossAllpassR[k].processSpan (*kernels, cR, b.crossR[k % 2], count);
+        cL = b.crossL[k % 2];
+        cR = b.crossR[k % 2];
+    }
+    for (int i = 0; i < count; ++i)
+        b.feedL[i] = inputLowpassL.process (tL[i] + crossFeed * cR[i]);
+    for (int i = 0; i < count; ++i)
+        b.feedR[i] = inputLowpassR.process (tR[i] + crossFeed * cL[i]);
+}
+
+// feedback is the other half's end, feed the input side's share.
+void latereverb_f::runHalf (const TankHalf& h, const float* feedback, const float* feed, HalfSpans& s, int count)
+{
+    const float* mod = subBlock.mod;
     for (int i = 0; i < count; ++i)
     {
-        const float xL = inL[i];
-        const float xR = inR[i];
-        const float m = b.mod[i];
-        const float j = b.jitter[i];
-        const float tL = b.diffusedL[numInputAllpasses][i];
-        const float tR = b.diffusedR[numInputAllpasses][i];
+        const float fb = feedback[i];
+        const float u = (h.lowBoost.process (h.loopAllpass.process (fb)) * lowBoostShare + fb) * loopGain + feed[i];
+        s.x[i] = h.loopLowpass.process (u);
+    }
+    decayingAllpass (h.first, h.firstLane, s.x, s.y, h.plus, count);
+    h.line1.gather (s.y, h.line1.size, s.x, count);
+    h.line1.writeSpan (s.y, count);
+    decayingAllpass (h.second, h.firstLane + 1, s.x, s.into2, ! h.plus, count);
+    h.line2.gather (s.into2, h.line2.size, s.x, count);
+    h.nested2.processSpan (*kernels, s.x, s.into3, count);
+    h.line3.gather (s.into3, h.line3.size, s.x, count);
+    h.nested3.processSpan (*kernels, s.x, mod, ! h.plus, s.into4, count);
+}
 
-        float cL = tL;
-        float cR = tR;
-        for (int k = 0; k < numCrossAllpasses; ++k)
-        {
-            cL = crossAllpassL[k].process (cL);
-            cR = crossAllpassR[k].process (cR);
-        }
+// modallpass_f::processDecaying over the run, with the gain the sub-block's
+// jitter gives each sample (+j for plus, -j otherwise) and modulation +m or -m.
+void latereverb_f::decayingAllpass (modallpass_f& a, int lane, const float* in, float* out, bool plus, int count)
+{
+    SubBlock& b = subBlock;
+    const float* jitter = plus ? b.jitter : b.negatedJitter;
+    if (b.tankInterpolated)
+    {
+        float* const w = b.interpolatorStores;
+        kernels->decayingAfterRead (b.interpolated[tankLane + lane], in, a.gainBase, jitter, a.decay, w, out, count);
+        dsp::writeLine (a.buffer, a.size, a.writePos, w, count);
+        // The run is shorter than the line (readsOnlyOlderSamples).
+        a.writePos = a.writePos + count < a.size ? a.writePos + count : a.writePos + count - a.size;
+        a.readPos = a.readPos + count < a.size ? a.readPos + count : a.readPos + count - a.size;
+        a.interp = b.interpolated[tankLane + lane][count - 1];
+        a.gain = a.gainBase + jitter[count - 1];
+        return;
+    }
 
-        // Each side takes the other side's cross chain.
-        const float eL = inputLowpassL.process (tL + crossFeed * cR);
-        const float eR = inputLowpassR.process (tR + crossFeed * cL);
+    const ReadPoint* read = b.tankRead[lane];
+    float* const buffer = a.buffer;
+    const int size = a.size;
+    const float base = a.gainBase;
+    const float decay = a.decay;
+    float interp = a.interp;
+    int readPos = a.readPos;
+    int writePos = a.writePos;
+    for (int i = 0; i < count; ++i)
+    {
+        const float y = modallpass_f::interpolate (buffer, size, readPos, read[i], interp);
+        interp = y;
+        if (++readPos >= size)
+            readPos = 0;
+        const float g = base + jitter[i];
+        const float w = modallpass_f::stored (y, in[i], g);
+        buffer[writePos] = w;
+        out[i] = modallpass_f::decayingOutput (y, w, g, decay);
+        if (++writePos >= size)
+            writePos = 0;
+    }
+    a.interp = interp;
+    a.readPos = readPos;
+    a.writePos = writePos;
+    if (count > 0)
+        a.gain = base + jitter[count - 1];
+}
 
-        const float fbL = lineR4.front();
-        const float fbR = lineL4.front();
-        const float uL = (lowBoostL.process (loopAllpassL.process (fbL)) * lowBoostShare + fbL) * loopGain + eL;
-        const float uR = (lowBoostR.process (loopAllpassR.process (fbR)) * lowBoostShare + fbR) * loopGain + eR;
+// A nested line as the taps see it: its memory, its length, the index its
+// taps count back from, and how far that index leads its write index.
+struct latereverb_f::NestedTapLine
+{
+    const float* line;
+    int size;
+    int index;
+    int lead;
+};
 
-        float vL = loopLowpassL.process (uL);
-        tankAllpassL1.gain = tankAllpassL1.gainBase + j;
-        vL = tankAllpassL1.processDecaying (vL, m);
-        vL = lineL1.process (vL);
-        tankAllpassL2.gain = tankAllpassL2.gainBase - j;
-        vL = tankAllpassL2.processDecaying (vL, -m);
-
-        float vR = loopLowpassR.process (uR);
-        tankAllpassR1.gain = tankAllpassR1.gainBase - j;
-        vR = tankAllpassR1.processDecaying (vR, -m);
-        vR = lineR1.process (vR);
-        tankAllpassR2.gain = tankAllpassR2.gainBase + j;
-        vR = tankAllpassR2.processDecaying (vR, m);
-
-        vL = lineL2.process (vL);
-        vL = nested2L.process (vL);
-        vL = lineL3.process (vL);
-        vL = nested3L.process (vL, m);
-        writeLine (lineL4, vL);
-
-        vR = lineR2.process (vR);
-        vR = nested2R.process (vR);
-        vR = lineR3.process (vR);
-        vR = nested3R.process (vR, -m);
-        writeLine (lineR4, vR);
-
-        // Bracketed sums in float, left to right; products and total in double.
-        const int* t = outputTaps;
-        const int* e = extraTaps;
-        const float sumL1 = tap (lineL3, t[7]) - tap (lineR3, t[9]) + tap (lineL3, t[0]) - tap (lineR2, e[0]) - tap (lineR3, t[1]);
-        const float sumL2 = tap (lineL4, t[10]) + innerTap (nested2L, e[4]) + outerTap (nested2L, e[6]) - outerTap (nested2R, e[8])
-                            + innermostTap (nested3L, e[10]) + middleTap (nested3L, e[12]) + outerTap (nested3L, e[14])
-                            - middleTap (nested3R, e[18]);
-        const auto tapL = static_cast<float> (0.219 * static_cast<double> (sumL1) + 0.469 * static_cast<double> (tap (lineL2, t[8]))
-                                              + 0.064 * static_cast<double> (sumL2)
-                                              + 0.045 * static_cast<double> (tap (lineL4, e[16])));
-
-        const float sumR1 = tap (lineR3, t[1]) - tap (lineL3, t[3]) + tap (lineR3, t[5]) - tap (lineL4, t[6]) - tap (lineL2, e[1])
-                            - tap (lineL3, e[3]);
-        const float sumR2 = tap (lineR4, t[4]) + innerTap (nested2R, e[5]) + outerTap (nested2R, e[7]) - outerTap (nested2L, e[9])
-                            + innermostTap (nested3R, e[11]) + middleTap (nested3R, e[13]) + outerTap (nested3R, e[15])
-                            - middleTap (nested3L, e[19]);
-        const auto tapR = static_cast<float> (0.219 * static_cast<double> (sumR1) + 0.469 * static_cast<double> (tap (lineR2, t[2]))
-                                              + 0.064 * static_cast<double> (sumR2)
-                                              + 0.045 * static_cast<double> (tap (lineR4, e[17])));
-
-        finishSample (tapL, tapR, xL, xR, outL + i, outR + i);
+latereverb_f::NestedTapLine latereverb_f::nestedTapLine (int row) const noexcept
+{
+    switch (lateTapReads[row].line)
+    {
+        case TapLine::inner2L:
+            return { nested2L.line1, nested2L.size1, nested2L.pos1, 0 };
+        case TapLine::outer2L:
+            return { nested2L.line2, nested2L.size2, nested2L.pos2, 0 };
+        case TapLine::inner2R:
+            return { nested2R.line1, nested2R.size1, nested2R.pos1, 0 };
+        case TapLine::outer2R:
+            return { nested2R.line2, nested2R.size2, nested2R.pos2, 0 };
+        case TapLine::innermost3L:
+            return { nested3L.line1, nested3L.size1, nested3L.readPos1, 2 * nested3L.depth };
+        case TapLine::middle3L:
+            return { nested3L.line2, nested3L.size2, nested3L.pos2, 0 };
+        case TapLine::outer3L:
+            return { nested3L.line3, nested3L.size3, nested3L.pos3, 0 };
+        case TapLine::innermost3R:
+            return { nested3R.line1, nested3R.size1, nested3R.readPos1, 2 * nested3R.depth };
+        case TapLine::middle3R:
+            return { nested3R.line2, nested3R.size2, nested3R.pos2, 0 };
+        case TapLine::outer3R:
+            return { nested3R.line3, nested3R.size3, nested3R.pos3, 0 };
+        default:
+            return { nullptr, 0, 0, 0 };
     }
 }
 
-// Every line tap the output sums read, by line.
+int latereverb_f::tapAge (int row) const noexcept
+{
+    const TapRead& r = lateTapReads[row];
+    return r.extra ? extraTaps[r.index] : outputTaps[r.index];
+}
+
+// The rows of lateTapReads for each sample of the run. A nested line's tap of
+// age a (counted from its write index) is gathered before the run when the
+// run writes none of what it reads (a > count), else after it; the fixed
+// lines' taps after the halves, from their rings and the run's writes still
+// to be stored.
+void latereverb_f::gatherTaps (int count, bool beforeRun)
+{
+    static_assert (static_cast<int> (std::size (lateTapReads)) == numTapReads);
+    SubBlock& b = subBlock;
+    for (int k = 0; k < numTapReads; ++k)
+    {
+        const int t = tapPlan.age[k];
+        float* out = b.tapped[k];
+        const NestedTapLine n = nestedTapLine (k);
+        if (n.line != nullptr)
+        {
+            const int a = tapPlan.writeAge[k];
+            if ((a > count) != beforeRun)
+                continue;
+            // Sample j reads what was written a - 1 - j samples before the run.
+            const int writeIndex = n.index - n.lead - (beforeRun ? 0 : count);
+            int start = (writeIndex + 1 - a) % n.size;
+            if (start < 0)
+                start += n.size;
+            readLine (n.line, n.size, start, out, count);
+            continue;
+        }
+        if (beforeRun)
+            continue;
+        switch (lateTapReads[k].line)
+        {
+            case TapLine::L2:
+                lineL2.gather (b.halfL.into2, t - 1, out, count);
+                break;
+            case TapLine::L3:
+                lineL3.gather (b.halfL.into3, t - 1, out, count);
+                break;
+            case TapLine::L4:
+                lineL4.gather (b.halfL.into4, t - 1, out, count);
+                break;
+            case TapLine::R2:
+                lineR2.gather (b.halfR.into2, t - 1, out, count);
+                break;
+            case TapLine::R3:
+                lineR3.gather (b.halfR.into3, t - 1, out, count);
+                break;
+            case TapLine::R4:
+                lineR4.gather (b.halfR.into4, t - 1, out, count);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+// The longest run the tank takes stage by stage: at most the work area, at
+// most lineL4 (the right half reads it before the left half writes the run),
+// and short enough that each nested line's tap is gathered either before the
+// run (it reads nothing the run writes) or after it (no later write of the
+// run has reached it yet).
+int latereverb_f::tankRunLimit() const noexcept
+{
+    int limit = subBlockLength < lineL4.size ? subBlockLength : lineL4.size;
+    for (int k = 0; k < numTapReads; ++k)
+    {
+        const NestedTapLine n = nestedTapLine (k);
+        if (n.line == nullptr)
+            continue;
+        const int a = writeRelativeAge (n.size, n.lead, tapAge (k));
+        const int before = a - 1;
+        const int after = n.size + 1 - a;
+        const int longest = before > after ? before : after;
+        limit = longest < limit ? longest : limit;
+    }
+    return limit > 1 ? limit : 1;
+}
+
+void latereverb_f::planTaps() noexcept
+{
+    static_assert (static_cast<int> (TapLine::outer3R) + 1 == numTapLines);
+    TapPlan& p = tapPlan;
+    for (int& c : p.lineCount)
+        c = 0;
+    for (int k = 0; k < numTapReads; ++k)
+    {
+        p.age[k] = tapAge (k);
+        const NestedTapLine n = nestedTapLine (k);
+        p.writeAge[k] = n.line != nullptr ? writeRelativeAge (n.size, n.lead, p.age[k]) : 0;
+        const auto line = static_cast<int> (lateTapReads[k].line);
+        p.lineAges[line][p.lineCount[line]++] = p.age[k];
+    }
+    p.runLimit = tankRunLimit();
+}
+
+// Every line tap the output sums read, from the one tap table.
 void latereverb_f::prepareLateReads (int count) noexcept
 {
     noise.prepare (count);
@@ -557,21 +854,21 @@ void latereverb_f::prepareLateReads (int count) noexcept
         a.prepareReads (count);
     prepareTankAllpasses (count);
 
-    // The fixed lines with every tap the output sums read from them.
-    const int* t = outputTaps;
-    const int* e = extraTaps;
+    // The fixed and nested lines with every tap of lateTapReads on them.
+    const auto on = [this] (TapLine line)
+    { return tapAges (tapPlan.lineAges[static_cast<int> (line)], tapPlan.lineCount[static_cast<int> (line)]); };
     lineL1.prepareReads (count);
-    lineL2.prepareReads (count, { t[8], e[1] });
-    lineL3.prepareReads (count, { t[7], t[0], t[3], e[3] });
-    lineL4.prepareReads (count, { t[10], e[16], t[6] });
+    lineL2.prepareReads (count, on (TapLine::L2));
+    lineL3.prepareReads (count, on (TapLine::L3));
+    lineL4.prepareReads (count, on (TapLine::L4));
     lineR1.prepareReads (count);
-    lineR2.prepareReads (count, { e[0], t[2] });
-    lineR3.prepareReads (count, { t[9], t[1], t[5] });
-    lineR4.prepareReads (count, { t[4], e[17] });
-    nested2L.prepareReads (count, { e[4] }, { e[6], e[9] });
-    nested2R.prepareReads (count, { e[5] }, { e[7], e[8] });
-    nested3L.prepareReads (count, { e[10] }, { e[12], e[19] }, { e[14] });
-    nested3R.prepareReads (count, { e[11] }, { e[13], e[18] }, { e[15] });
+    lineR2.prepareReads (count, on (TapLine::R2));
+    lineR3.prepareReads (count, on (TapLine::R3));
+    lineR4.prepareReads (count, on (TapLine::R4));
+    nested2L.prepareReads (count, on (TapLine::inner2L), on (TapLine::outer2L));
+    nested2R.prepareReads (count, on (TapLine::inner2R), on (TapLine::outer2R));
+    nested3L.prepareReads (count, on (TapLine::innermost3L), on (TapLine::middle3L), on (TapLine::outer3L));
+    nested3R.prepareReads (count, on (TapLine::innermost3R), on (TapLine::middle3R), on (TapLine::outer3R));
 }
 
 // Noise, LFO, smoother and jitter for the sub-block, in the order a sample
@@ -580,6 +877,7 @@ void latereverb_f::fillModulation (int count)
 {
     SubBlock& b = subBlock;
     const float depth = inputAllpassL[0].depthSamples;
+    const float tankDepth = tankAllpassL1.depthSamples;
     for (int i = 0; i < count; ++i)
     {
         const float n = noise.next();
@@ -592,8 +890,10 @@ void latereverb_f::fillModulation (int count)
         b.mod[i] = m;
         b.jitter[i] = n * noiseToCoefficient;
         b.negatedJitter[i] = -b.jitter[i];
-        b.readPlus[i] = readPoint (depth, m);
-        b.readMinus[i] = readPoint (depth, -m);
+        b.readPlus[i] = modallpass_f::readPoint (depth, m);
+        b.readMinus[i] = modallpass_f::readPoint (depth, -m);
+        b.tankReadPlus[i] = modallpass_f::readPoint (tankDepth, m);
+        b.tankReadMinus[i] = modallpass_f::readPoint (tankDepth, -m);
     }
 }
 
@@ -622,6 +922,49 @@ void latereverb_f::diffuseTwoStages (WavefrontStage* stages, int count) noexcept
     stages[3] = r1;
 }
 
+// When no interpolator reads what the run writes, each interpolator's
+// recurrence depends on its own line alone, not on the signal of the run:
+// they all run ahead, side by side, one lane each, and each stage's store and
+// output follow as independent samples. This gathers what lanes [first,
+// last) read.
+void latereverb_f::interpolateAhead (const WavefrontStage* stages, int first, int last, float* state, int count) noexcept
+{
+    // The read points as the kernel takes them: offsets every this many ints.
+    constexpr int readPointStride = static_cast<int> (sizeof (ReadPoint) / sizeof (int));
+    static_assert (sizeof (ReadPoint) == readPointStride * sizeof (int));
+    SubBlock& b = subBlock;
+    for (int s = first; s < last; ++s)
+    {
+        const WavefrontStage& stage = stages[s];
+        state[s] = stage.interp;
+        kernels->readIndices (&stage.read[0].offset, readPointStride, stage.readPos, stage.size, b.newerIndex, b.olderIndex, count);
+        for (int i = 0; i < count; ++i)
+        {
+            b.interpolatorNewer[i][s] = stage.buffer[b.newerIndex[i]];
+            b.interpolatorOlder[i][s] = stage.buffer[b.olderIndex[i]];
+            b.interpolatorWeight[i][s] = stage.read[i].a;
+        }
+    }
+}
+
+// The input all-passes after their interpolators ran ahead: left and right
+// stage k before stage k + 1, which takes its output.
+void latereverb_f::diffuseByStage (WavefrontStage* stages, const float* state, int count) noexcept
+{
+    SubBlock& b = subBlock;
+    for (int s = 0; s < 2 * numInputAllpasses; ++s)
+    {
+        WavefrontStage& stage = stages[s];
+        kernels->allpassAfterRead (b.interpolated[s], stage.in, stage.gainBase, stage.jitter, b.interpolatorStores, stage.out, count);
+        dsp::writeLine (stage.buffer, stage.size, stage.writePos, b.interpolatorStores, count);
+        // The run is shorter than the line (readsOnlyOlderSamples).
+        const int writePos = stage.writePos + count;
+        stage.writePos = writePos < stage.size ? writePos : writePos - stage.size;
+        stage.readPos = stage.readPos + count < stage.size ? stage.readPos + count : stage.readPos + count - stage.size;
+        stage.interp = state[s];
+    }
+}
+
 void latereverb_f::diffuseInput (int count)
 {
     SubBlock& b = subBlock;
@@ -641,14 +984,56 @@ void latereverb_f::diffuseInput (int count)
             continue;
         const bool minus = s % 2 == 0 && (s / 2) % 2 == 0;
         for (int i = 0; i < count; ++i)
-            b.ownReadPoints[s][i] = readPoint (stages[s].depthSamples, minus ? -b.mod[i] : b.mod[i]);
+            b.ownReadPoints[s][i] = modallpass_f::readPoint (stages[s].depthSamples, minus ? -b.mod[i] : b.mod[i]);
         stages[s].read = b.ownReadPoints[s];
     }
 
-    // Two successive stages of both chains per pass, four recurrences in one
-    // loop: stage k at sample i while stage k + 1 is at sample i - 1.
-    for (int k = 0; k < numInputAllpasses; k += 2)
-        diffuseTwoStages (stages + 2 * k, count);
+    // The tank all-passes' interpolators join as the last lanes.
+    static_assert (tankLane + numTankAllpasses <= spankernels_f::interpolatorLanes);
+    modallpass_f* const tank[numTankAllpasses] = { &tankAllpassL1, &tankAllpassL2, &tankAllpassR1, &tankAllpassR2 };
+    const bool tankPlus[numTankAllpasses] = { true, false, false, true };
+    const float tankDepth = tankAllpassL1.depthSamples;
+    WavefrontStage lanes[spankernels_f::interpolatorLanes];
+    for (int s = 0; s < 2 * numInputAllpasses; ++s)
+        lanes[s] = stages[s];
+    b.tankInterpolated = count > 0;
+    for (int k = 0; k < numTankAllpasses; ++k)
+    {
+        const modallpass_f& a = *tank[k];
+        b.tankRead[k] = tankPlus[k] ? b.tankReadPlus : b.tankReadMinus;
+        if (a.depthSamples != tankDepth)
+        {
+            for (int i = 0; i < count; ++i)
+                b.tankReadOwn[k][i] = modallpass_f::readPoint (a.depthSamples, tankPlus[k] ? b.mod[i] : -b.mod[i]);
+            b.tankRead[k] = b.tankReadOwn[k];
+        }
+        lanes[tankLane + k] = WavefrontStage::from (a, nullptr, nullptr, b.tankRead[k], nullptr);
+        b.tankInterpolated = b.tankInterpolated && lanes[tankLane + k].readsOnlyOlderSamples (count);
+    }
+
+    bool older = count > 0;
+    for (const WavefrontStage& stage : stages)
+        older = older && stage.readsOnlyOlderSamples (count);
+
+    float state[spankernels_f::interpolatorLanes] = {};
+    if (older)
+        interpolateAhead (lanes, 0, tankLane, state, count);
+    if (b.tankInterpolated)
+        interpolateAhead (lanes, tankLane, tankLane + numTankAllpasses, state, count);
+    if (older || b.tankInterpolated)
+        kernels->interpolators (b.interpolatorNewer[0], b.interpolatorOlder[0], b.interpolatorWeight[0], state, b.interpolated[0], subBlockLength, count);
+
+    if (older)
+    {
+        diffuseByStage (stages, state, count);
+    }
+    else
+    {
+        // Two successive stages of both chains per pass, four recurrences in
+        // one loop: stage k at sample i while stage k + 1 is at sample i - 1.
+        for (int k = 0; k < numInputAllpasses; k += 2)
+            diffuseTwoStages (stages + 2 * k, count);
+    }
 
     for (int k = 0; k < numInputAllpasses; ++k)
     {

@@ -5,6 +5,7 @@
 #include "fractalnoise_f.h"
 #include "modallpass_f.h"
 #include "silence_f.h"
+#include "spankernels_f.h"
 #include "tankreverb_f.h"
 
 #include <array>
@@ -68,6 +69,8 @@ public:
     allpassdelay_f crossAllpassL[numCrossAllpasses];
     allpassdelay_f crossAllpassR[numCrossAllpasses];
     int extraTaps[numExtraTaps] = {};
+    // The span kernels this instance runs, picked when it is prepared.
+    const spankernels_f* kernels = &activeSpanKernels();
 
     // Samples in a row of exact +0 input and output below the floor
     // (silence::quietFloor); from quietCheckInterval of them on, the state is
@@ -90,27 +93,43 @@ public:
     int restingStale[numRings] = {};
 
 private:
-    // Samples per sub-block of the fast process; bounds only the work area, not
-    // the sound (no feedback path is cut by it).
+    // Samples per sub-block of the fast process: the work area's length. The
+    // tank runs stage by stage over at most tankRunLimit() of them (tapPlan).
     static constexpr int subBlockLength = 64;
 
-    // Where the interpolating read of a modulated all-pass lands for one
-    // modulation value: integer offset back from its read index, and the
-    // weight 1 - frac of the newer sample.
-    struct ReadPoint
+    using ReadPoint = modallpass_f::ReadPoint;
+
+    static constexpr int numTankAllpasses = 4;
+    // The interpolator lanes: the input all-passes, then the tank's.
+    static constexpr int tankLane = 2 * numInputAllpasses;
+
+    // The taps the output sums read, one row each (lateTapReads), on this
+    // many lines.
+    static constexpr int numTapReads = 31;
+    static constexpr int numTapLines = 16;
+
+    // What the lengths give the taps, worked out once per rebuild: each
+    // row's age, and for a nested line's row the age counted from the write
+    // index; the ages per line; and the longest run of the tank.
+    struct TapPlan
     {
-        int offset;
-        float a;
+        int age[numTapReads];
+        int writeAge[numTapReads];
+        int lineAges[numTapLines][numTapReads];
+        int lineCount[numTapLines];
+        int runLimit = 1;
     };
 
-    // The same arithmetic as modallpass_f's interpolated read.
-    static ReadPoint readPoint (float depthSamples, float mod) noexcept
+    // One half's signals over a run; what lines 2, 3 and 4 are written with is
+    // kept for the taps.
+    struct HalfSpans
     {
-        const auto p = static_cast<float> (static_cast<double> (depthSamples) * (static_cast<double> (mod) + 1.0));
-        const float fl = std::floor (p);
-        const float frac = p - fl;
-        return { static_cast<int> (fl), static_cast<float> (1.0 - static_cast<double> (frac)) };
-    }
+        float x[subBlockLength];
+        float y[subBlockLength];
+        float into2[subBlockLength];
+        float into3[subBlockLength];
+        float into4[subBlockLength];
+    };
 
     // Per-sample values of one sub-block, kept here rather than on the audio
     // thread's stack.
@@ -125,9 +144,42 @@ private:
         // Index k is the input of the k-th input all-pass, the last one the chain's output.
         float diffusedL[numInputAllpasses + 1][subBlockLength];
         float diffusedR[numInputAllpasses + 1][subBlockLength];
+        // The tank all-passes' read points for +m and -m, and for one whose
+        // excursion differs from the first one's.
+        ReadPoint tankReadPlus[subBlockLength];
+        ReadPoint tankReadMinus[subBlockLength];
+        ReadPoint tankReadOwn[numTankAllpasses][subBlockLength];
+        // Per tank all-pass (L1, L2, R1, R2): its read points, and whether
+        // its interpolator ran ahead in lane tankLane + k of `interpolated`.
+        const ReadPoint* tankRead[numTankAllpasses];
+        bool tankInterpolated;
+        // The cross chains' signals, ping-ponged between the two rows.
+        float crossL[2][subBlockLength];
+        float crossR[2][subBlockLength];
+        // What each half is fed from the input side, and from the other half.
+        float feedL[subBlockLength];
+        float feedR[subBlockLength];
+        float feedbackL[subBlockLength];
+        float feedbackR[subBlockLength];
+        HalfSpans halfL;
+        HalfSpans halfR;
+        float tapped[numTapReads][subBlockLength];
+        float tapL[subBlockLength];
+        float tapR[subBlockLength];
+        // Per sample, one lane per input all-pass (left k at 2k, right k at
+        // 2k + 1): the two samples its interpolator reads and the newer one's
+        // weight; then per lane the interpolator's outputs and what its line stores.
+        float interpolatorNewer[subBlockLength][spankernels_f::interpolatorLanes];
+        float interpolatorOlder[subBlockLength][spankernels_f::interpolatorLanes];
+        float interpolatorWeight[subBlockLength][spankernels_f::interpolatorLanes];
+        float interpolated[spankernels_f::interpolatorLanes][subBlockLength];
+        float interpolatorStores[subBlockLength];
+        int newerIndex[subBlockLength];
+        int olderIndex[subBlockLength];
     };
 
     struct WavefrontStage;
+    struct TankHalf;
 
     void designLoopAllpasses();
     // As tankreverb_f::fitLines, for the input and cross all-passes.
@@ -140,6 +192,17 @@ private:
     void fillModulation (int count);
     void diffuseInput (int count);
     static void diffuseTwoStages (WavefrontStage* stages, int count) noexcept;
+    void interpolateAhead (const WavefrontStage* stages, int first, int last, float* state, int count) noexcept;
+    void diffuseByStage (WavefrontStage* stages, const float* state, int count) noexcept;
+    void crossDiffuse (int count);
+    int tankRunLimit() const noexcept;
+    void planTaps() noexcept;
+    void runHalf (const TankHalf& h, const float* feedback, const float* feed, HalfSpans& s, int count);
+    void decayingAllpass (modallpass_f& a, int lane, const float* in, float* out, bool plus, int count);
+    struct NestedTapLine;
+    NestedTapLine nestedTapLine (int row) const noexcept;
+    int tapAge (int row) const noexcept;
+    void gatherTaps (int count, bool beforeRun);
     void noteQuiet (const float* inL, const float* inR, const float* outL, const float* outR, int count);
     void rest (float* outL, float* outR, int count);
     void advancePositions (int count) noexcept;
@@ -161,6 +224,7 @@ private:
         return { &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR, &lineL1, &lineL2, &lineL3, &lineL4, &lineR1, &lineR2, &lineR3, &lineR4 };
     }
 
-    SubBlock subBlock;
+    SubBlock subBlock {};
+    TapPlan tapPlan {};
 };
 }

@@ -25,9 +25,9 @@ public:
     float process (float in, float mod) noexcept
     {
         const float y = readInterpolated (mod);
-        const float w = gain * y + in;
+        const float w = stored (y, in, gain);
         buffer[writePos] = w;
-        const float out = interp - gain * w;
+        const float out = output (y, w, gain);
         if (++writePos >= size)
             writePos = 0;
         return out;
@@ -36,9 +36,9 @@ public:
     float processDecaying (float in, float mod) noexcept
     {
         const float y = readInterpolated (mod);
-        const float w = gain * y + in;
+        const float w = stored (y, in, gain);
         buffer[writePos] = w;
-        const float out = decay * interp - gain * w;
+        const float out = decayingOutput (y, w, gain, decay);
         if (++writePos >= size)
             writePos = 0;
         return out;
@@ -61,6 +61,41 @@ public:
     void clear() noexcept;
     void release() noexcept;
 
+    // Where the interpolated read lands for one modulation value: the integer
+    // offset back from the read index, and the weight 1 - frac of the newer sample.
+    struct ReadPoint
+    {
+        int offset;
+        float a;
+    };
+
+    static ReadPoint readPoint (float depthSamples, float mod) noexcept
+    {
+        const auto p = static_cast<float> (static_cast<double> (depthSamples) * (static_cast<double> (mod) + 1.0));
+        const float fl = std::floor (p);
+        const float frac = p - fl;
+        return { static_cast<int> (fl), static_cast<float> (1.0 - static_cast<double> (frac)) };
+    }
+
+    // The interpolator's next output for read index readPos, previous output
+    // interp. A non-normal result clears the interpolator state as well.
+    static float interpolate (const float* buffer, int size, int readPos, ReadPoint p, float interp) noexcept
+    {
+        int r = readPos - p.offset;
+        if (r < 0)
+            r += size;
+        int r1 = r - 1;
+        if (r1 < 0)
+            r1 += size;
+        return flushNonNormal ((buffer[r] - interp) * p.a + buffer[r1]);
+    }
+
+    // One sample after the interpolated read y: what the line stores, and the
+    // output (decay scales the read for the decaying form).
+    static float stored (float y, float in, float g) noexcept { return g * y + in; }
+    static float output (float y, float w, float g) noexcept { return y - g * w; }
+    static float decayingOutput (float y, float w, float g, float d) noexcept { return d * y - g * w; }
+
     float gainBase = 0.0f;
     float gain = 0.0f;
     float* buffer = nullptr;
@@ -79,18 +114,7 @@ private:
 
     float readInterpolated (float mod) noexcept
     {
-        const auto p = static_cast<float> (static_cast<double> (depthSamples) * (static_cast<double> (mod) + 1.0));
-        const float fl = std::floor (p);
-        const float frac = p - fl;
-        int r = readPos - static_cast<int> (fl);
-        if (r < 0)
-            r += size;
-        int r1 = r - 1;
-        if (r1 < 0)
-            r1 += size;
-        const auto a = static_cast<float> (1.0 - static_cast<double> (frac));
-        // A non-normal result clears the interpolator state as well.
-        const float y = flushNonNormal ((buffer[r] - interp) * a + buffer[r1]);
+        const float y = interpolate (buffer, size, readPos, readPoint (depthSamples, mod), interp);
         interp = y;
         if (++readPos >= size)
             readPos = 0;

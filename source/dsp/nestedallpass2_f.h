@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Utilities.h"
+#include "spankernels_f.h"
+#include "spans_f.h"
 
 #include <initializer_list>
 
@@ -41,6 +43,40 @@ public:
         return out;
     }
 
+    // process over a run. When the run is no longer than either line, no
+    // sample reads what another one of the run writes: the kernel takes them
+    // all at once.
+    void processSpan (const spankernels_f& kernels, const float* in, float* out, int n) noexcept
+    {
+        if (n > size1 || n > size2)
+        {
+            for (int i = 0; i < n; ++i)
+                out[i] = process (in[i]);
+            return;
+        }
+        constexpr int chunk = 64;
+        float z1[chunk];
+        float z2[chunk];
+        float w1[chunk];
+        float w2[chunk];
+        float gains[4] = {};
+        gains[nestedG1] = g1;
+        gains[nestedG2] = g2;
+        gains[nestedD1] = d1;
+        gains[nestedD2] = d2;
+        for (int done = 0; done < n; done += chunk)
+        {
+            const int m = n - done < chunk ? n - done : chunk;
+            readLine (line1, size1, pos1, z1, m);
+            readLine (line2, size2, pos2, z2, m);
+            kernels.nested2 (z1, z2, in + done, gains, w1, w2, out + done, m);
+            writeLine (line1, size1, pos1, w1, m);
+            writeLine (line2, size2, pos2, w2, m);
+            pos1 = pos1 + m < size1 ? pos1 + m : pos1 + m - size1;
+            pos2 = pos2 + m < size2 ? pos2 + m : pos2 + m - size2;
+        }
+    }
+
     // Both lengths must be at least 1; no history survives. Within the
     // reserved capacity nothing is allocated.
     void resize (int len1, int len2);
@@ -50,6 +86,10 @@ public:
     // Before a run of count samples after resizeLazily; taps1 and taps2 are
     // the ages the owner reads from line1 and line2 after each sample.
     void prepareReads (int count, std::initializer_list<int> taps1, std::initializer_list<int> taps2) noexcept
+    {
+        prepareReads (count, agesOf (taps1), agesOf (taps2));
+    }
+    void prepareReads (int count, tapAges taps1, tapAges taps2) noexcept
     {
         if (written < 0)
             return;

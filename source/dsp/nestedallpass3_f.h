@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Utilities.h"
+#include "spankernels_f.h"
+#include "spans_f.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -64,6 +66,79 @@ public:
         return out;
     }
 
+    // process over a run, modulation mod[i] (negated with `negate`). When the
+    // run is no longer than line2 and line3 and every interpolated read lands
+    // on a sample written before the run, no sample reads what another one of
+    // the run writes: the kernel takes them all at once.
+    void processSpan (const spankernels_f& kernels, const float* in, const float* mod, bool negate, float* out, int n) noexcept
+    {
+        constexpr int chunk = 64;
+        float newer[chunk];
+        float older[chunk];
+        float frac[chunk];
+        int offset[chunk];
+        const bool fits = n <= chunk && n <= size2 && n <= size3;
+        int lo = 0;
+        int hi = 0;
+        for (int i = 0; fits && i < n; ++i)
+        {
+            const float m = negate ? -mod[i] : mod[i];
+            const auto p = static_cast<float> (static_cast<double> (depthSamples) * (static_cast<double> (m) + 1.0));
+            const float fl = std::floor (p);
+            frac[i] = p - fl;
+            offset[i] = static_cast<int> (fl);
+            lo = i == 0 || offset[i] < lo ? offset[i] : lo;
+            hi = i == 0 || offset[i] > hi ? offset[i] : hi;
+        }
+        // The read index leads the write index by 2 depth: offsets in
+        // [2 depth - size1 + n, 2 depth - 1] read at least n samples back.
+        if (! fits || hi > 2 * depth - 1 || lo < 0 || lo < 2 * depth - size1 + n)
+        {
+            for (int i = 0; i < n; ++i)
+                out[i] = process (in[i], negate ? -mod[i] : mod[i]);
+            return;
+        }
+
+        int r0 = readPos1;
+        for (int i = 0; i < n; ++i)
+        {
+            int r = r0 - offset[i];
+            if (r < 0)
+                r += size1;
+            int r1 = r - 1;
+            if (r1 < 0)
+                r1 += size1;
+            newer[i] = line1[r];
+            older[i] = line1[r1];
+            if (++r0 >= size1)
+                r0 = 0;
+        }
+        float z2[chunk];
+        float z3[chunk];
+        float w1[chunk];
+        float w2[chunk];
+        float w3[chunk];
+        readLine (line2, size2, pos2, z2, n);
+        readLine (line3, size3, pos3, z3, n);
+        float gains[6] = {};
+        gains[nested3G1] = g1;
+        gains[nested3G2] = g2;
+        gains[nested3G3] = g3;
+        gains[nested3D1] = d1;
+        gains[nested3D2] = d2;
+        gains[nested3D3] = d3;
+        kernels.nested3 (newer, older, frac, z2, z3, in, gains, w1, w2, w3, out, n);
+        writeLine (line1, size1, writePos1, w1, n);
+        writeLine (line2, size2, pos2, w2, n);
+        writeLine (line3, size3, pos3, w3, n);
+        const auto advance = [n] (int& pos, int size)
+        { pos = pos + n < size ? pos + n : pos + n - size; };
+        advance (writePos1, size1);
+        advance (readPos1, size1);
+        advance (pos2, size2);
+        advance (pos3, size3);
+    }
+
     // line1 gets len1 + depth, depth clamped to [0, len1]; every length must be
     // at least 1. No history survives. Within the reserved capacity nothing is
     // allocated.
@@ -78,6 +153,10 @@ public:
                        std::initializer_list<int> taps1,
                        std::initializer_list<int> taps2,
                        std::initializer_list<int> taps3) noexcept
+    {
+        prepareReads (count, agesOf (taps1), agesOf (taps2), agesOf (taps3));
+    }
+    void prepareReads (int count, tapAges taps1, tapAges taps2, tapAges taps3) noexcept
     {
         if (written < 0)
             return;

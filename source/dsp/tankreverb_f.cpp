@@ -3,6 +3,7 @@
 #include "Utilities.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace velmora::dsp
 {
@@ -14,6 +15,28 @@ namespace
     constexpr int lineLengthsL[4] = { 2, 1055, 344, 1572 };
     constexpr int lineLengthsR[4] = { 1, 1460, 500, 16 };
     constexpr int outputTapLengths[tankreverb_f::numOutputTaps] = { 276, 468, 625, 312, 8, 24, 36, 40, 1, 192, 1572 };
+
+    // The taps the plain tank's output reads: the line, and the age as index
+    // into outputTaps. prepareReads zeroes what they reach and process reads
+    // them, both from this table.
+    struct plainTapRead
+    {
+        fifodelay_f tankreverb_f::*line;
+        int index;
+    };
+    constexpr plainTapRead plainTapReads[] = {
+        // left: 0.938 a + 0.438 (b - c) + 0.125 d
+        { &tankreverb_f::lineL2, 8 },
+        { &tankreverb_f::lineL3, 7 },
+        { &tankreverb_f::lineR3, 9 },
+        { &tankreverb_f::lineL4, 10 },
+        // right, the same form
+        { &tankreverb_f::lineR2, 2 },
+        { &tankreverb_f::lineR3, 1 },
+        { &tankreverb_f::lineL3, 3 },
+        { &tankreverb_f::lineR4, 4 },
+    };
+    constexpr int numPlainTapReads = static_cast<int> (sizeof (plainTapReads) / sizeof (plainTapReads[0]));
 
     // 10^(log10 (base) / t) in single precision.
     float decayGain (float base, float t) { return std::pow (10.0f, std::log10 (base) / t); }
@@ -177,15 +200,17 @@ void tankreverb_f::clear()
 void tankreverb_f::prepareReads (int count) noexcept
 {
     prepareTankAllpasses (count);
-    const int* t = outputTaps;
     lineL1.prepareReads (count);
-    lineL2.prepareReads (count, { t[8] });
-    lineL3.prepareReads (count, { t[7], t[3] });
-    lineL4.prepareReads (count, { t[10] });
     lineR1.prepareReads (count);
-    lineR2.prepareReads (count, { t[2] });
-    lineR3.prepareReads (count, { t[9], t[1] });
-    lineR4.prepareReads (count, { t[4] });
+    for (fifodelay_f tankreverb_f::*line : { &tankreverb_f::lineL2, &tankreverb_f::lineL3, &tankreverb_f::lineL4, &tankreverb_f::lineR2, &tankreverb_f::lineR3, &tankreverb_f::lineR4 })
+    {
+        int ages[numPlainTapReads];
+        int n = 0;
+        for (const plainTapRead& r : plainTapReads)
+            if (r.line == line)
+                ages[n++] = outputTaps[r.index];
+        (this->*line).prepareReads (count, tapAges (ages, n));
+    }
     nested2L.prepareReads (count, {}, {});
     nested2R.prepareReads (count, {}, {});
     nested3L.prepareReads (count, {}, {}, {});
@@ -250,16 +275,64 @@ void tankreverb_f::process (const float* inL, const float* inR, float* outL, flo
         vR = nested3R.process (vR, -m);
         writeLine (lineR4, vR);
 
+        float v[numPlainTapReads];
+        for (int k = 0; k < numPlainTapReads; ++k)
+            v[k] = tap (this->*plainTapReads[k].line, outputTaps[plainTapReads[k].index]);
         // Differences in float, products and their sum in double.
-        const int* t = outputTaps;
-        const auto tapL = static_cast<float> (0.938 * static_cast<double> (tap (lineL2, t[8]))
-                                              + 0.438 * static_cast<double> (tap (lineL3, t[7]) - tap (lineR3, t[9]))
-                                              + 0.125 * static_cast<double> (tap (lineL4, t[10])));
-        const auto tapR = static_cast<float> (0.938 * static_cast<double> (tap (lineR2, t[2]))
-                                              + 0.438 * static_cast<double> (tap (lineR3, t[1]) - tap (lineL3, t[3]))
-                                              + 0.125 * static_cast<double> (tap (lineR4, t[4])));
+        const auto tapL = static_cast<float> (0.938 * static_cast<double> (v[0]) + 0.438 * static_cast<double> (v[1] - v[2])
+                                              + 0.125 * static_cast<double> (v[3]));
+        const auto tapR = static_cast<float> (0.938 * static_cast<double> (v[4]) + 0.438 * static_cast<double> (v[5] - v[6])
+                                              + 0.125 * static_cast<double> (v[7]));
 
         finishSample (tapL, tapR, xL, xR, outL + i, outR + i);
+    }
+}
+
+void tankreverb_f::finishSpan (const spankernels_f& kernels,
+                               const float* tapL,
+                               const float* tapR,
+                               const float* dryL,
+                               const float* dryR,
+                               float* outL,
+                               float* outR,
+                               int count) noexcept
+{
+    constexpr int chunk = 64;
+    float gain[chunk];
+    float negatedGain[chunk];
+    float combedL[chunk];
+    float combedR[chunk];
+    float wetL[chunk];
+    float wetR[chunk];
+    float delayedL[chunk];
+    float delayedR[chunk];
+    const float mix[] = { wetSame, wetCross, dry };
+    static_assert (mixSame == 0 && mixCross == 1 && mixDry == 2);
+    for (int done = 0; done < count; done += chunk)
+    {
+        const int n = count - done < chunk ? count - done : chunk;
+        for (int i = 0; i < n; ++i)
+        {
+            gain[i] = combSmoother.process (clampUnit (combLfo.next()) * combModDepth);
+            negatedGain[i] = -gain[i];
+        }
+        combL.feedForwardSpan (kernels, tapL + done, gain, combedL, n);
+        combR.feedForwardSpan (kernels, tapR + done, negatedGain, combedR, n);
+        for (int i = 0; i < n; ++i)
+            combedL[i] = outputFilterL.process (combedL[i]);
+        for (int i = 0; i < n; ++i)
+            combedR[i] = outputFilterR.process (combedR[i]);
+
+        wetDelayL.gather (combedL, wetDelayL.size, wetL, n);
+        wetDelayL.writeSpan (combedL, n);
+        wetDelayR.gather (combedR, wetDelayR.size, wetR, n);
+        wetDelayR.writeSpan (combedR, n);
+        dryDelayL.gather (dryL + done, dryDelayL.size, delayedL, n);
+        dryDelayL.writeSpan (dryL + done, n);
+        dryDelayR.gather (dryR + done, dryDelayR.size, delayedR, n);
+        dryDelayR.writeSpan (dryR + done, n);
+
+        kernels.wetDryMix (wetL, wetR, delayedL, delayedR, mix, outL + done, outR + done, n);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "onepole_f.h"
 #include "reverbbase_f.h"
 #include "sinelfo_f.h"
+#include "spankernels_f.h"
 
 namespace velmora::dsp
 {
@@ -203,6 +204,10 @@ protected:
     void prepareReads (int count) noexcept;
     // The parts both networks share: tank all-passes, output combs and predelays.
     void prepareTankAllpasses (int count) noexcept;
+
+    // finishSample over a run: the comb modulation first (it does not depend
+    // on the signal), then each stage over the whole run.
+    void finishSpan (const spankernels_f& kernels, const float* tapL, const float* tapR, const float* dryL, const float* dryR, float* outL, float* outR, int count) noexcept;
 
     // Comb modulation, combs, output low-passes, predelays and the width mix:
     // the output stage both processes share. dryL/dryR are the inputs as the

@@ -1,6 +1,7 @@
 // The engine against its frozen reference: every output sample bit for bit,
 // across presets, rates, host block sizes, automation and non-finite input.
 
+#include "../dsp/KernelPaths.h"
 #include "EngineComparison.h"
 #include "ParameterIds.h"
 #include "ParameterSpecs.h"
@@ -150,7 +151,17 @@ Mismatch expectIdentical (const Script& script, const std::string& name)
 }
 } // namespace
 
-TEST (ReferenceEquivalence, EveryFactoryPresetOnBurstsWithSilences)
+// Each case on the baseline kernels and on the widest ones this processor has.
+class ReferenceEquivalence : public velmora::testing::KernelPaths
+{
+};
+class ReferenceEquivalenceSlow : public velmora::testing::KernelPaths
+{
+};
+VELMORA_ON_EVERY_KERNEL_PATH (ReferenceEquivalence);
+VELMORA_ON_EVERY_KERNEL_PATH (ReferenceEquivalenceSlow);
+
+TEST_P (ReferenceEquivalence, EveryFactoryPresetOnBurstsWithSilences)
 {
     const int count = ReverbAudioProcessor().getPresetManager().getNumPresets();
     for (int index = 0; index < count; ++index)
@@ -165,7 +176,7 @@ TEST (ReferenceEquivalence, EveryFactoryPresetOnBurstsWithSilences)
     }
 }
 
-TEST (ReferenceEquivalence, RatesAndBlockSizesWithAutomation)
+TEST_P (ReferenceEquivalence, RatesAndBlockSizesWithAutomation)
 {
     struct Case
     {
@@ -195,7 +206,7 @@ TEST (ReferenceEquivalence, RatesAndBlockSizesWithAutomation)
     }
 }
 
-TEST (ReferenceEquivalence, DenseSizeAndPredelayAutomationAndPresetSwitches)
+TEST_P (ReferenceEquivalence, DenseSizeAndPredelayAutomationAndPresetSwitches)
 {
     for (float rate : { 44100.0f, 48000.0f, 96000.0f, 192000.0f })
     {
@@ -213,7 +224,7 @@ TEST (ReferenceEquivalence, DenseSizeAndPredelayAutomationAndPresetSwitches)
     }
 }
 
-TEST (ReferenceEquivalence, RateChangesBetweenBlocks)
+TEST_P (ReferenceEquivalence, RateChangesBetweenBlocks)
 {
     Script s;
     s.blockSizes = { 256 };
@@ -227,7 +238,7 @@ TEST (ReferenceEquivalence, RateChangesBetweenBlocks)
 
 // Long runs over the full matrix of rates and block sizes: kept out of the
 // sanitizer pass.
-TEST (ReferenceEquivalenceSlow, FullMatrixOfRatesAndBlockSizes)
+TEST_P (ReferenceEquivalenceSlow, FullMatrixOfRatesAndBlockSizes)
 {
     const float rates[] = { 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f };
     const int blocks[] = { 1, 32, 64, 511, 512, 513, 4096 };
@@ -252,7 +263,7 @@ TEST (ReferenceEquivalenceSlow, FullMatrixOfRatesAndBlockSizes)
 
 // Long enough for the lines to fill and the changed lengths to be heard
 // through several passes of every line.
-TEST (ReferenceEquivalenceSlow, DenseSizeAndPredelayAutomationAndPresetSwitches)
+TEST_P (ReferenceEquivalenceSlow, DenseSizeAndPredelayAutomationAndPresetSwitches)
 {
     for (float rate : { 44100.0f, 48000.0f, 96000.0f, 192000.0f })
     {
@@ -274,7 +285,7 @@ TEST (ReferenceEquivalenceSlow, DenseSizeAndPredelayAutomationAndPresetSwitches)
     }
 }
 
-TEST (ReferenceEquivalenceSlow, OneMinuteOfEachSignal)
+TEST_P (ReferenceEquivalenceSlow, OneMinuteOfEachSignal)
 {
     const std::pair<const char*, void (*) (int64_t, float&, float&)> signals[] = {
         { "noise", noise },
@@ -357,7 +368,7 @@ void expectRestAndWake (const RestCase& c)
 } // namespace
 
 // The small room reaches exact silence soonest (about ten seconds).
-TEST (ReferenceEquivalence, SilenceRestsAndWakesOnTheExactSample)
+TEST_P (ReferenceEquivalence, SilenceRestsAndWakesOnTheExactSample)
 {
     expectRestAndWake ({ "small room, 48 kHz, 37-frame blocks",
                          1,
@@ -368,7 +379,7 @@ TEST (ReferenceEquivalence, SilenceRestsAndWakesOnTheExactSample)
                          { { 500000, stereoWidth, 70.0f }, { 530000, lateDamping, 5000.0f } } });
 }
 
-TEST (ReferenceEquivalenceSlow, SilenceRestsAndWakesAcrossPresetsAndBlocks)
+TEST_P (ReferenceEquivalenceSlow, SilenceRestsAndWakesAcrossPresetsAndBlocks)
 {
     const RestCase cases[] = {
         { "small room, 48 kHz, 512, room sizes moved at rest", 1, 48000.0f, { 512 }, 600001, 1300000, { { 540000, lateRoomSize, 40.0f }, { 560000, earlyRoomSize, 60.0f } } },
@@ -383,7 +394,7 @@ TEST (ReferenceEquivalenceSlow, SilenceRestsAndWakesAcrossPresetsAndBlocks)
 // Hosts run the plug-in with denormals flushed and treated as zero: the same
 // arithmetic, other results. Both engines under that mode, over a decaying
 // tail and a wake-up.
-TEST (ReferenceEquivalence, UnderFlushToZero)
+TEST_P (ReferenceEquivalence, UnderFlushToZero)
 {
     juce::ScopedNoDenormals flushToZero;
     for (int preset : { 0, 28 })
@@ -441,8 +452,7 @@ void expectRestWithinTheFloor (const FloorRestCase& c)
     {
         l = r = 0.0f;
         const int64_t w = progress->wake;
-        // No second burst before the wake-up is known (w + 2000 would overflow).
-        const bool woken = w != std::numeric_limits<int64_t>::max();
+        const bool woken = w != std::numeric_limits<int64_t>::max(); // no sum with the "not yet" mark
         if (frame < burst || (woken && frame >= w + 2000 && frame < w + 2000 + burst))
             noise (frame, l, r);
         else if (frame == w)
@@ -465,7 +475,7 @@ void expectRestWithinTheFloor (const FloorRestCase& c)
 }
 } // namespace
 
-TEST (ReferenceEquivalence, RestsWithinTheFloorWithAndWithoutFlushToZero)
+TEST_P (ReferenceEquivalence, RestsWithinTheFloorWithAndWithoutFlushToZero)
 {
     const FloorRestCase cases[] = {
         { 1, 48000.0f, true, 37 },
@@ -479,7 +489,7 @@ TEST (ReferenceEquivalence, RestsWithinTheFloorWithAndWithoutFlushToZero)
 
 // Every factory preset at 48 kHz, and every rate at a short, a long and the
 // shimmering preset, each with and without flush-to-zero.
-TEST (ReferenceEquivalenceSlow, RestsWithinTheFloorAtEveryPresetAndRate)
+TEST_P (ReferenceEquivalenceSlow, RestsWithinTheFloorAtEveryPresetAndRate)
 {
     const int count = ReverbAudioProcessor().getPresetManager().getNumPresets();
     std::vector<FloorRestCase> cases;

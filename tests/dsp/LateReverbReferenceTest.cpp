@@ -2,6 +2,7 @@
 // frozen references, without the engine around it: a difference shows up
 // here at the block that causes it.
 
+#include "KernelPaths.h"
 #include "dsp/earlyreflections_f.h"
 #include "dsp/latereverb_f.h"
 #include "reference/dsp/earlyreflections_f.h"
@@ -62,12 +63,13 @@ uint32_t bitsOf (float x)
 
 // Noise in bursts, a NaN and an infinity, and silences; the settings move
 // between blocks, a room size change included.
-void expectSameAsReference (const LateCase& c)
+void expectSameAsReference (const LateCase& c, const velmora::dsp::spankernels_f& kernels)
 {
     auto fast = std::make_unique<velmora::dsp::latereverb_f>();
     auto ref = std::make_unique<velmora::reference::dsp::latereverb_f>();
     configure (*fast, c, 0.5f, 1.0f);
     configure (*ref, c, 0.5f, 1.0f);
+    ASSERT_EQ (fast->kernels, &kernels) << c.name << ": prepared with the " << fast->kernels->name << " kernels";
 
     std::mt19937 rng (7);
     std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
@@ -127,11 +129,19 @@ void expectSameAsReference (const LateCase& c)
 }
 } // namespace
 
-TEST (LateReverbReference, BitForBitOverRatesTypesAndBlocks)
+class LateReverbReference : public velmora::testing::KernelPaths
+{
+};
+VELMORA_ON_EVERY_KERNEL_PATH (LateReverbReference);
+
+TEST_P (LateReverbReference, BitForBitOverRatesTypesAndBlocks)
 {
     const LateCase cases[] = {
         { "type 2, 48 kHz, 512", 2, 48000.0f, 1.2f, { 512 } },
         { "type 2, 22.05 kHz, smallest room, odd blocks", 2, 22050.0f, 0.4f, { 1, 63, 64, 65, 7 } },
+        // Below the engine's smallest room: nested-line taps near their lines'
+        // ends cut the tank's runs to 9 samples.
+        { "type 2, 22.05 kHz, size factor 0.05", 2, 22050.0f, 0.05f, { 512, 5, 9, 10 } },
         { "type 2, 192 kHz, largest room, 4096", 2, 192000.0f, 3.6f, { 4096, 0, 13 } },
         { "type 30, 44.1 kHz, 32", 30, 44100.0f, 1.2f, { 32 } },
         { "type 30, 96 kHz, 511", 30, 96000.0f, 2.0f, { 511, 513 } },
@@ -141,7 +151,7 @@ TEST (LateReverbReference, BitForBitOverRatesTypesAndBlocks)
         { "type 2, 44.1 kHz, largest room, deepest engine depth", 2, 44100.0f, 3.6f, { 256, 77 }, 0.6f },
     };
     for (const auto& c : cases)
-        expectSameAsReference (c);
+        expectSameAsReference (c, expectedKernels());
 }
 
 namespace
@@ -295,7 +305,7 @@ void expectLateRest (const LateRestCase& c)
 // the modulation and jitter running through a long rest (the noise table is
 // taken over several times in it) before the wake-up, and a wake-up as the
 // plain tank.
-TEST (LateReverbReference, RestsWithinTheFloorAndWakesInStep)
+TEST_P (LateReverbReference, RestsWithinTheFloorAndWakesInStep)
 {
     const LateRestCase cases[] = {
         { "cross all-passes holding subnormals", 48000.0f, 0.8f, false, 64, 40000, 0.0f, false },
@@ -311,7 +321,7 @@ TEST (LateReverbReference, RestsWithinTheFloorAndWakesInStep)
 
 // The early reflections alike: a resize while resting ends the rest, and the
 // wake-up finds the tap lines and delays where the reference has them.
-TEST (LateReverbReference, EarlyReflectionsRestAcrossAResize)
+TEST_P (LateReverbReference, EarlyReflectionsRestAcrossAResize)
 {
     ScopedFlushToZero flushToZero;
     velmora::dsp::earlyreflections_f fast;

@@ -1,0 +1,89 @@
+#pragma once
+
+namespace velmora::dsp
+{
+// The arithmetic of the stages whose samples are independent over a run
+// (each reads its line at least the run's length back), on contiguous arrays.
+// Compiled once per instruction set from spankernels_impl.h, with the same
+// operations per sample in the same order (no fused multiply-add), so every
+// table gives the same bits; one is picked when a reverberator is prepared.
+// No array a kernel writes may overlap another array of the same call.
+struct spankernels_f
+{
+    // Lanes of the interpolators kernel: one per input all-pass, and spare.
+    static constexpr int interpolatorLanes = 24;
+
+    // Where a modulated all-pass's interpolator reads in a run shorter than
+    // its line: for sample i, read index readPos + i (wrapped) back by
+    // offsets[i * stride] (0 <= offset < size), and the sample before that.
+    void (*readIndices) (const int* offsets, int stride, int readPos, int size, int* newer, int* older, int n) noexcept;
+    // Many modulated all-passes' interpolators side by side, one lane each, per
+    // sample i: y = flush ((newer - y) * weight + older), from arrays of n rows
+    // of interpolatorLanes; lane s's outputs go to out + s * outStride, and
+    // state holds each lane's y before and after the run.
+    void (*interpolators) (const float* newer, const float* older, const float* weight, float* state, float* out, int outStride, int n) noexcept;
+    // modallpass_f::process after its interpolated read y, gain base + jitter:
+    // stores w = gain y + in and gives y - gain w.
+    void (*allpassAfterRead) (const float* y, const float* in, float base, const float* jitter, float* w, float* out, int n) noexcept;
+    // processDecaying after the read: the output is decay y - gain w.
+    void (*decayingAfterRead) (const float* y, const float* in, float base, const float* jitter, float decay, float* w, float* out, int n) noexcept;
+    // Schroeder all-pass with the line's samples z: stores w = in + g z and
+    // gives flush (z - g w).
+    void (*allpass) (const float* z, const float* in, float g, float* w, float* out, int n) noexcept;
+    // nestedallpass2_f::process with line samples z1 (inner) and z2 (outer):
+    // gives the values to store in both lines and the output.
+    void (*nested2) (const float* z1, const float* z2, const float* in, const float* gains, float* w1, float* w2, float* out, int n) noexcept;
+    // nestedallpass3_f::process with the innermost line's two read samples and
+    // the newer one's weight 1 - frac, and the middle and outer lines' samples
+    // z2 and z3: gives the values to store in the three lines and the output.
+    void (*nested3) (const float* newer, const float* older, const float* frac, const float* z2, const float* z3, const float* in, const float* gains, float* w1, float* w2, float* w3, float* out, int n) noexcept;
+    // dampedcomb_f::processFeedForward with the comb's samples z and feedback
+    // gains[i]: flush (z gain + in).
+    void (*feedForward) (const float* z, const float* gains, const float* in, float* out, int n) noexcept;
+    // The output stage's width mix (gains in mixGain order), each side flushed.
+    void (*wetDryMix) (const float* wetL, const float* wetR, const float* dryL, const float* dryR, const float* gains, float* outL, float* outR, int n) noexcept;
+    // The late reverberator's two output sums from its tap rows, in the
+    // order of its tap table.
+    void (*lateTapSums) (const float* const* rows, float* tapL, float* tapR, int n) noexcept;
+    const char* name;
+};
+
+// The order of `gains` for nested2.
+enum nested2Gain
+{
+    nestedG1,
+    nestedG2,
+    nestedD1,
+    nestedD2
+};
+
+// The order of `gains` for nested3.
+enum nested3Gain
+{
+    nested3G1,
+    nested3G2,
+    nested3G3,
+    nested3D1,
+    nested3D2,
+    nested3D3
+};
+
+// The order of `gains` for wetDryMix.
+enum mixGain
+{
+    mixSame,
+    mixCross,
+    mixDry
+};
+
+// SSE2: what every x86-64 processor runs.
+const spankernels_f& baselineSpanKernels() noexcept;
+// AVX2 (without FMA), or null where the build or the processor lacks it.
+const spankernels_f* avx2SpanKernels() noexcept;
+// The widest table the processor runs; the baseline when the environment sets
+// VELMORA_KERNELS=baseline or forceBaselineSpanKernels is on.
+const spankernels_f& activeSpanKernels() noexcept;
+// For tests: reverberators prepared from now on take the baseline (true) or
+// the widest table (false).
+void forceBaselineSpanKernels (bool force) noexcept;
+}
