@@ -495,8 +495,8 @@ TEST_F (RenderTool, ReportIsAPngOfTheExpectedSize)
     EXPECT_EQ (image.getHeight(), 900);
 }
 
-// The frame-based octave analysis reads the same broadband RT60 as the
-// sample-exact report, and names the setting it measured.
+// The octave analysis reads the same broadband RT60 as the report, from the
+// same tail start, and names the setting it measured.
 TEST_F (RenderTool, OctaveDecayAgreesWithTheReport)
 {
     writeImpulse ("in.wav", 1, 48000.0); // every band up to 8 kHz fits below the Nyquist frequency

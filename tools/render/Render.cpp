@@ -16,53 +16,6 @@ namespace
 
     juce::String seconds (double value) { return juce::String (value, 2) + " s"; }
 
-    // findTailStart over a stream: one pass for the peak, then back from the end
-    // to the last sample that reaches -60 dB against it (usually within the last
-    // chunk). The octave-band filters need the tail start before the output they
-    // are fed, so the input is read ahead.
-    juce::int64 findTailStartInStream (juce::AudioFormatReader& reader, juce::int64 length, int numChannels)
-    {
-        constexpr int chunk = 32768;
-        juce::AudioBuffer<float> buffer (numChannels, chunk);
-
-        const auto readChunk = [&] (juce::int64 start)
-        {
-            const int n = (int) std::min<juce::int64> (chunk, length - start);
-            if (! reader.read (&buffer, 0, n, start, true, true))
-                throw RenderError ("cannot read the input: the audio data is damaged or cut short");
-            return n;
-        };
-
-        float peak = 0.0f;
-        for (juce::int64 start = 0; start < length; start += chunk)
-        {
-            const int n = readChunk (start);
-            for (int c = 0; c < numChannels; ++c)
-                for (int i = 0; i < n; ++i)
-                    peak = std::max (peak, std::abs (buffer.getSample (c, i)));
-        }
-
-        if (! (peak > 0.0f) || ! std::isfinite (peak))
-            return -1;
-
-        const auto threshold = tailThreshold (peak);
-        for (juce::int64 start = (length - 1) / chunk * chunk; start >= 0; start -= chunk)
-        {
-            const int n = readChunk (start);
-            int last = -1;
-            for (int c = 0; c < numChannels; ++c)
-                for (int i = n - 1; i > last; --i)
-                    if (std::abs (buffer.getSample (c, i)) >= threshold)
-                    {
-                        last = i;
-                        break;
-                    }
-            if (last >= 0)
-                return start + last + 1;
-        }
-        return 0;
-    }
-
     std::string octaveDecayFile (const OctaveDecay& decay, double sampleRate, HostedReverb& host)
     {
         std::vector<std::pair<std::string, std::string>> info { { "selection", host.describeSelection().toStdString() },
@@ -192,17 +145,19 @@ FileResult renderInput (InputFile input, const FileJob& job, const RenderOptions
     PendingOutputs outputs;
     AudioOutput audio (outputs.reserve (job.output, "output"), outputFormat, input.sampleRate, bits, quoted (job.output));
 
+    // One tail start for the report and the octave bands, read ahead from the input.
+    const bool analysed = job.analyse || job.report != juce::File();
+    const bool octaveBands = job.octaveDecay != juce::File();
+    const auto tailStart = analysed || octaveBands ? readTailStart (*input.reader, input.lengthInSamples, input.numChannels) : -1;
+
     std::optional<RenderAnalysis> analysis;
-    if (job.analyse || job.report != juce::File())
-        analysis.emplace (input.numChannels, input.lengthInSamples, result.totalSamples, input.sampleRate);
+    if (analysed)
+        analysis.emplace (input.numChannels, result.totalSamples, input.sampleRate, tailStart);
 
     // A silent input has no tail: everything after it is measured, and nothing fits, as in the report.
     std::optional<OctaveDecayAccumulator> octaves;
-    if (job.octaveDecay != juce::File())
-    {
-        const auto tailStart = findTailStartInStream (*input.reader, input.lengthInSamples, input.numChannels);
+    if (octaveBands)
         octaves.emplace (input.sampleRate, 2, tailStart < 0 ? input.lengthInSamples : tailStart);
-    }
 
     const auto startTicks = juce::Time::getHighResolutionTicks();
     progress.started (result.totalSamples, input.sampleRate);

@@ -3,8 +3,8 @@
 #include "DecayAnalysis.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
-#include <deque>
 #include <vector>
 
 // What the report and the level summary need from a render, gathered while it
@@ -67,20 +67,14 @@ struct DecayMeasurement
     double curveRate = 1000.0; // curve values per second
 };
 
-// The tail's energy decay at about 1 ms resolution. The tail starts after the
-// input's last frame that reaches -60 dB against the input's peak; the output's
-// frame energies are kept from the earliest frame where that can still be.
-// Memory is bounded: at most `maxQuietSeconds` of input before the tail start
-// are kept (an input that stays below -60 dB for longer has its tail measured
-// from there), plus the tail itself.
+// Frame energies of the output from the tail start on, at about 1 ms
+// resolution, and the decay they make.
 class DecayTracker
 {
 public:
-    static constexpr double maxQuietSeconds = 600.0;
+    // `tailStart` as readTailStart gives it (-1: a silent input, nothing is measured).
+    DecayTracker (double sampleRate, juce::int64 tailStart);
 
-    DecayTracker (double sampleRate, juce::int64 inputLength);
-
-    void addInput (const juce::AudioBuffer<float>& chunk, int numSamples);
     void addOutput (const juce::AudioBuffer<float>& chunk, int numSamples);
 
     DecayMeasurement finish() const;
@@ -88,34 +82,25 @@ public:
     int getFrameLength() const noexcept { return frameLength; }
 
 private:
-    struct Candidate
-    {
-        juce::int64 frame;
-        float peak;
-    };
-
-    void closeInputFrame();
-    void dropFramesBefore (juce::int64 frame);
-
     double sampleRate;
-    juce::int64 inputLength;
+    juce::int64 tailStart;
     int frameLength;
-    juce::int64 maxQuietFrames;
-
-    float inputPeak = 0.0f;
-    juce::int64 inputPosition = 0;
-    float framePeak = 0.0f;
-    std::deque<Candidate> candidates; // last frames of each loudness, peaks falling towards the back
-
     juce::int64 outputPosition = 0;
-    juce::int64 firstEnergyFrame = 0;
-    std::deque<double> energies; // output energy per frame from firstEnergyFrame on
+    std::vector<double> energies; // per frame from the tail start on
 };
+
+// The tail start of a render's input (findTailStart), read ahead through
+// `reader` before the render, as the decay needs it before the output it is
+// fed. What the decay keeps is bounded: an input that stays below the
+// threshold for longer than maxQuietSeconds at its end has its tail measured
+// from that long before its end.
+inline constexpr double maxQuietSeconds = 600.0;
+juce::int64 readTailStart (juce::AudioFormatReader& reader, juce::int64 length, int numChannels);
 
 // All of it for one render: levels always, waveforms and decay when a report is drawn.
 struct RenderAnalysis
 {
-    RenderAnalysis (int numInputChannels, juce::int64 inputLength, juce::int64 totalLength, double sampleRate);
+    RenderAnalysis (int numInputChannels, juce::int64 totalLength, double sampleRate, juce::int64 tailStart);
 
     void addInput (const juce::AudioBuffer<float>& chunk, int numSamples);
     void addOutput (const juce::AudioBuffer<float>& chunk, int numSamples);
