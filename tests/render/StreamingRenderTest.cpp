@@ -7,6 +7,7 @@
 #include "DecayAnalysis.h"
 #include "DecayReport.h"
 #include "HeapCounter.h"
+#include "OctaveDecay.h"
 #include "Render.h"
 #include "RenderAnalysis.h"
 #include "ScratchFolder.h"
@@ -234,10 +235,13 @@ TEST (StreamingRender, DecayFromFrameEnergiesMatchesTheWholeSignal)
             out[(size_t) i] *= (float) std::pow (10.0, -3.0 * ((double) i / row.rate) / row.rt60);
 
         SamplesReader reader (in, row.rate);
-        DecayTracker tracker (row.rate, readTailStart (reader, length, 1));
+        const auto tailStart = readTailStart (reader, length, 1);
+        OctaveDecayAccumulator tail (row.rate, 2, tailStart, 0.001, DecayBands::broadbandOnly);
         inChunks ({ out, out }, row.chunkSizes, [&] (const juce::AudioBuffer<float>& chunk, int n)
-                  { tracker.addOutput (chunk, n); });
-        const auto decay = tracker.finish();
+                  { tail.process ({ chunk.getReadPointer (0), chunk.getReadPointer (1) }, n); });
+        const auto measured = tail.analyse();
+        EXPECT_TRUE (measured.bands.empty()) << row.name;
+        const auto decay = broadbandDecay (measured, tailStart, row.rate);
 
         const int exactStart = findTailStart ({ in.data() }, length);
         EXPECT_EQ (decay.tailStart, exactStart) << row.name << ": the sample after the last sound";

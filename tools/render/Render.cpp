@@ -145,19 +145,21 @@ FileResult renderInput (InputFile input, const FileJob& job, const RenderOptions
     PendingOutputs outputs;
     AudioOutput audio (outputs.reserve (job.output, "output"), outputFormat, input.sampleRate, bits, quoted (job.output));
 
-    // One tail start for the report and the octave bands, read ahead from the input.
-    const bool analysed = job.analyse || job.report != juce::File();
-    const bool octaveBands = job.octaveDecay != juce::File();
-    const auto tailStart = analysed || octaveBands ? readTailStart (*input.reader, input.lengthInSamples, input.numChannels) : -1;
-
     std::optional<RenderAnalysis> analysis;
-    if (analysed)
-        analysis.emplace (input.numChannels, result.totalSamples, input.sampleRate, tailStart);
+    if (job.analyse || job.report != juce::File())
+        analysis.emplace (input.numChannels, result.totalSamples);
 
-    // A silent input has no tail: everything after it is measured, and nothing fits, as in the report.
-    std::optional<OctaveDecayAccumulator> octaves;
-    if (octaveBands)
-        octaves.emplace (input.sampleRate, 2, tailStart < 0 ? input.lengthInSamples : tailStart);
+    // One measurement of the tail for the report, the level summary and the
+    // octave bands: the tail start is read ahead from the input. A silent input
+    // has no tail: everything after it is measured, and nothing fits.
+    const bool octaveBands = job.octaveDecay != juce::File();
+    juce::int64 tailStart = -1;
+    std::optional<OctaveDecayAccumulator> tail;
+    if (analysis || octaveBands)
+    {
+        tailStart = readTailStart (*input.reader, input.lengthInSamples, input.numChannels);
+        tail.emplace (input.sampleRate, 2, tailStart < 0 ? input.lengthInSamples : tailStart, 0.001, octaveBands ? DecayBands::octaves : DecayBands::broadbandOnly);
+    }
 
     const auto startTicks = juce::Time::getHighResolutionTicks();
     progress.started (result.totalSamples, input.sampleRate);
@@ -173,8 +175,8 @@ FileResult renderInput (InputFile input, const FileJob& job, const RenderOptions
                          analysis->addInput (chunk.input, chunk.inputSamples);
                          analysis->addOutput (chunk.output, chunk.numSamples);
                      }
-                     if (octaves)
-                         octaves->process ({ chunk.output.getReadPointer (0), chunk.output.getReadPointer (1) }, chunk.numSamples);
+                     if (tail)
+                         tail->process ({ chunk.output.getReadPointer (0), chunk.output.getReadPointer (1) }, chunk.numSamples);
                      progress.advanced (chunk.position + chunk.numSamples); });
 
     audio.finish();
@@ -185,9 +187,10 @@ FileResult renderInput (InputFile input, const FileJob& job, const RenderOptions
     if (job.saveState != juce::File())
         outputs.add (job.saveState, host.saveState(), "state file");
 
+    const auto measured = tail ? tail->analyse() : OctaveDecay();
     if (analysis)
     {
-        const auto decay = analysis->decay.finish();
+        const auto decay = broadbandDecay (measured, tailStart, input.sampleRate);
         result.inputLevels = analysis->inputLevels;
         result.outputLevels = analysis->outputLevels;
         result.fit = decay.fit;
@@ -206,12 +209,11 @@ FileResult renderInput (InputFile input, const FileJob& job, const RenderOptions
         }
     }
 
-    if (octaves)
+    if (octaveBands)
     {
-        const auto decay = octaves->analyse();
-        const auto json = octaveDecayFile (decay, input.sampleRate, host);
+        const auto json = octaveDecayFile (measured, input.sampleRate, host);
         outputs.add (job.octaveDecay, juce::MemoryBlock (json.data(), json.size()), "decay file");
-        result.octaveSummary = octaveDecaySummary (decay);
+        result.octaveSummary = octaveDecaySummary (measured);
     }
 
     host.release();

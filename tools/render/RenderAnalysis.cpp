@@ -75,41 +75,17 @@ void Levels::add (const juce::AudioBuffer<float>& chunk, int numSamples)
     numValues += (juce::int64) numSamples * chunk.getNumChannels();
 }
 
-DecayTracker::DecayTracker (double rate, juce::int64 start)
-    : sampleRate (rate), tailStart (start), frameLength (std::max (1, (int) std::lround (rate / 1000.0)))
-{
-}
-
-void DecayTracker::addOutput (const juce::AudioBuffer<float>& chunk, int numSamples)
-{
-    const auto end = outputPosition + numSamples;
-    for (auto position = std::max (outputPosition, tailStart < 0 ? end : tailStart); position < end; ++position)
-    {
-        const auto frame = (size_t) ((position - tailStart) / frameLength);
-        if (frame >= energies.size())
-            energies.push_back (0.0);
-
-        for (int channel = 0; channel < chunk.getNumChannels(); ++channel)
-        {
-            const double x = chunk.getReadPointer (channel)[position - outputPosition];
-            if (std::isfinite (x))
-                energies[frame] += x * x;
-        }
-    }
-    outputPosition = end;
-}
-
-DecayMeasurement DecayTracker::finish() const
+DecayMeasurement broadbandDecay (const OctaveDecay& measured, juce::int64 tailStart, double sampleRate)
 {
     DecayMeasurement decay;
     decay.sampleRate = sampleRate;
-    decay.curveRate = sampleRate / frameLength;
+    decay.curveRate = sampleRate / std::round (measured.frameSeconds * sampleRate); // frames of whole samples
     decay.tailStart = tailStart;
-    if (tailStart < 0)
-        return decay;
-
-    decay.curveDb = schroederDecayDbFromEnergies (energies);
-    decay.fit = measureRt60 (decay.curveDb, decay.curveRate);
+    if (tailStart >= 0)
+    {
+        decay.curveDb = measured.broadband.curveDb;
+        decay.fit = measured.broadband.fit;
+    }
     return decay;
 }
 
@@ -129,8 +105,8 @@ juce::int64 readTailStart (juce::AudioFormatReader& reader, juce::int64 length, 
     return start < 0 ? start : std::max (start, earliest);
 }
 
-RenderAnalysis::RenderAnalysis (int numInputChannels, juce::int64 totalLength, double sampleRate, juce::int64 tailStart)
-    : inputWaveform (numInputChannels, waveformColumns(), totalLength), outputWaveform (2, waveformColumns(), totalLength), decay (sampleRate, tailStart)
+RenderAnalysis::RenderAnalysis (int numInputChannels, juce::int64 totalLength)
+    : inputWaveform (numInputChannels, waveformColumns(), totalLength), outputWaveform (2, waveformColumns(), totalLength)
 {
 }
 
@@ -144,6 +120,5 @@ void RenderAnalysis::addOutput (const juce::AudioBuffer<float>& chunk, int numSa
 {
     outputWaveform.add (chunk, numSamples);
     outputLevels.add (chunk, numSamples);
-    decay.addOutput (chunk, numSamples);
 }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DecayAnalysis.h"
+#include "OctaveDecay.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -67,27 +68,9 @@ struct DecayMeasurement
     double curveRate = 1000.0; // curve values per second
 };
 
-// Frame energies of the output from the tail start on, at about 1 ms
-// resolution, and the decay they make.
-class DecayTracker
-{
-public:
-    // `tailStart` as readTailStart gives it (-1: a silent input, nothing is measured).
-    DecayTracker (double sampleRate, juce::int64 tailStart);
-
-    void addOutput (const juce::AudioBuffer<float>& chunk, int numSamples);
-
-    DecayMeasurement finish() const;
-
-    int getFrameLength() const noexcept { return frameLength; }
-
-private:
-    double sampleRate;
-    juce::int64 tailStart;
-    int frameLength;
-    juce::int64 outputPosition = 0;
-    std::vector<double> energies; // per frame from the tail start on
-};
+// The report's view of a tail measured by an OctaveDecayAccumulator: its
+// broadband curve and fit, none when `tailStart` is -1 (a silent input).
+DecayMeasurement broadbandDecay (const OctaveDecay& measured, juce::int64 tailStart, double sampleRate);
 
 // The tail start of a render's input (findTailStart), read ahead through
 // `reader` before the render, as the decay needs it before the output it is
@@ -97,16 +80,15 @@ private:
 inline constexpr double maxQuietSeconds = 600.0;
 juce::int64 readTailStart (juce::AudioFormatReader& reader, juce::int64 length, int numChannels);
 
-// All of it for one render: levels always, waveforms and decay when a report is drawn.
+// Levels always, waveforms when a report is drawn; the decay is measured beside them.
 struct RenderAnalysis
 {
-    RenderAnalysis (int numInputChannels, juce::int64 totalLength, double sampleRate, juce::int64 tailStart);
+    RenderAnalysis (int numInputChannels, juce::int64 totalLength);
 
     void addInput (const juce::AudioBuffer<float>& chunk, int numSamples);
     void addOutput (const juce::AudioBuffer<float>& chunk, int numSamples);
 
     WaveformSummary inputWaveform, outputWaveform;
     Levels inputLevels, outputLevels;
-    DecayTracker decay;
 };
 }
