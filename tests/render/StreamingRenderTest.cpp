@@ -56,32 +56,6 @@ public:
     }
 };
 
-// Float samples in memory as a reader, for the read-ahead of the tail start.
-class SamplesReader : public juce::AudioFormatReader
-{
-public:
-    SamplesReader (std::vector<float> data, double rate)
-        : juce::AudioFormatReader (nullptr, "samples"), samples (std::move (data))
-    {
-        sampleRate = rate;
-        bitsPerSample = 32;
-        usesFloatingPointData = true;
-        numChannels = 1;
-        lengthInSamples = (juce::int64) samples.size();
-    }
-
-    bool readSamples (int* const* dest, int numDest, int offset, juce::int64 start, int numSamples) override
-    {
-        for (int channel = 0; channel < numDest; ++channel)
-            if (dest[channel] != nullptr)
-                std::copy_n (samples.data() + start, numSamples, reinterpret_cast<float*> (dest[channel] + offset));
-        return true;
-    }
-
-private:
-    std::vector<float> samples;
-};
-
 struct NoProgress : RenderProgress
 {
     void started (juce::int64, double) override {}

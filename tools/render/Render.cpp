@@ -25,40 +25,6 @@ namespace
                 info.emplace_back (id, (parameter->getCurrentValueAsText() + parameter->getLabel()).toStdString());
         return octaveDecayJson (decay, info);
     }
-
-    // An in-memory float signal as a reader, so the demo streams like a file.
-    class BufferReader : public juce::AudioFormatReader
-    {
-    public:
-        BufferReader (std::vector<float> data, double rate)
-            : juce::AudioFormatReader (nullptr, "demo"), samples (std::move (data))
-        {
-            sampleRate = rate;
-            bitsPerSample = 32;
-            usesFloatingPointData = true;
-            numChannels = 1;
-            lengthInSamples = (juce::int64) samples.size();
-        }
-
-        bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile, int numSamples) override
-        {
-            for (int channel = 0; channel < numDestChannels; ++channel)
-            {
-                if (destChannels[channel] == nullptr)
-                    continue;
-                auto* dest = reinterpret_cast<float*> (destChannels[channel] + startOffsetInDestBuffer);
-                for (int i = 0; i < numSamples; ++i)
-                {
-                    const auto index = startSampleInFile + i;
-                    dest[i] = channel == 0 && index >= 0 && index < lengthInSamples ? samples[(size_t) index] : 0.0f;
-                }
-            }
-            return true;
-        }
-
-    private:
-        std::vector<float> samples;
-    };
 }
 
 void requestInterrupt() noexcept { interrupted.store (true); }
@@ -99,7 +65,7 @@ InputFile openDemo (const RenderOptions& options)
     input.numChannels = 1;
     input.bitsPerSample = 24;
     input.lengthInSamples = input.declaredLength = (juce::int64) demo.samples.size();
-    input.reader = std::make_unique<BufferReader> (std::move (demo.samples), input.sampleRate);
+    input.reader = std::make_unique<SamplesReader> (std::move (demo.samples), input.sampleRate);
     return input;
 }
 
