@@ -102,4 +102,20 @@ TEST (DecayAnalysis, TailStartsAfterTheLastSoundOfTheInput)
 
     const std::vector<float> silence (100, 0.0f);
     EXPECT_EQ (findTailStart ({ silence.data() }, 100), -1);
+
+    // Read in chunks, as a render reads its input: the last sound in the last
+    // chunk, in an earlier one, at a chunk's first or last sample.
+    for (const int chunk : { 1, 7, 400, 401, 1000, 4096 })
+    {
+        int reads = 0;
+        const auto read = [&] (std::int64_t start, int count) -> std::vector<const float*>
+        {
+            ++reads;
+            EXPECT_LE (start + count, 1000) << "chunk " << chunk;
+            EXPECT_LE (count, chunk);
+            return { left.data() + start, right.data() + start };
+        };
+        EXPECT_EQ (findTailStart (read, 1000, chunk), 401) << "chunk " << chunk;
+        EXPECT_LE (reads, (1000 + chunk - 1) / chunk + (1000 - 400 + chunk - 1) / chunk + 1) << "chunk " << chunk << ": the backward scan stops at the sound";
+    }
 }

@@ -23,9 +23,9 @@ std::vector<float> decayingTone (double frequency, double rt60, double sampleRat
     return out;
 }
 
-OctaveDecay analyseInChunks (const std::vector<float>& signal, double sampleRate, int chunk, int tailStart = 0)
+OctaveDecay analyseInChunks (const std::vector<float>& signal, double sampleRate, int chunk, int tailStart = 0, DecayBands bands = DecayBands::octaves)
 {
-    OctaveDecayAccumulator accumulator (sampleRate, 1, tailStart);
+    OctaveDecayAccumulator accumulator (sampleRate, 1, tailStart, 0.001, bands);
     for (size_t i = 0; i < signal.size(); i += (size_t) chunk)
     {
         const int n = (int) std::min<size_t> ((size_t) chunk, signal.size() - i);
@@ -87,6 +87,12 @@ TEST (OctaveDecay, ChunkingAndWhatComesBeforeTheTailChangeNothing)
         EXPECT_EQ (chunked.broadband.curveDb, whole.broadband.curveDb) << "chunk " << chunk;
         for (size_t b = 0; b < whole.bands.size(); ++b)
             EXPECT_EQ (chunked.bands[b].curveDb, whole.bands[b].curveDb) << "chunk " << chunk << ", band " << b;
+
+        // The broadband curve alone, as the report gathers it, is the same curve with the same fit.
+        const auto alone = analyseInChunks (signal, sampleRate, chunk, tailStart, DecayBands::broadbandOnly);
+        EXPECT_EQ (alone.broadband.curveDb, whole.broadband.curveDb) << "chunk " << chunk;
+        EXPECT_EQ (alone.broadband.fit.rt60Seconds, whole.broadband.fit.rt60Seconds) << "chunk " << chunk;
+        EXPECT_TRUE (alone.bands.empty()) << "chunk " << chunk;
     }
 
     // A loud burst (the dry sound) before the tail start is not measured.

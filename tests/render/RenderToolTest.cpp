@@ -225,6 +225,25 @@ protected:
         return file (name);
     }
 
+    // Starts the tool on its own, output thrown away; -1 when it cannot start.
+    static pid_t startRender (std::vector<std::string> args)
+    {
+        args.insert (args.begin(), VELMORA_RENDER_BINARY);
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back (arg.data());
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        const bool started = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy (&actions);
+        return started ? child : -1;
+    }
+
     std::unique_ptr<testsupport::ScratchFolder> scratch;
     juce::File folder;
 };
@@ -495,8 +514,8 @@ TEST_F (RenderTool, ReportIsAPngOfTheExpectedSize)
     EXPECT_EQ (image.getHeight(), 900);
 }
 
-// The frame-based octave analysis reads the same broadband RT60 as the
-// sample-exact report, and names the setting it measured.
+// The octave analysis reads the same broadband RT60 as the report, from the
+// same tail start, and names the setting it measured.
 TEST_F (RenderTool, OctaveDecayAgreesWithTheReport)
 {
     writeImpulse ("in.wav", 1, 48000.0); // every band up to 8 kHz fits below the Nyquist frequency
@@ -956,7 +975,7 @@ TEST_F (RenderTool, InterruptedBatchLeavesNoPartialFile)
     {
         SCOPED_TRACE (signalName);
         const juce::String out = juce::String ("out-") + signalName;
-        std::vector<std::string> args { VELMORA_RENDER_BINARY, "--preset", "Long Reverb (30s)", "--tail", "30", "-j", "2", "-d", folder.getChildFile (out).getFullPathName().toStdString() };
+        std::vector<std::string> args { "--preset", "Long Reverb (30s)", "--tail", "30", "-j", "2", "-d", folder.getChildFile (out).getFullPathName().toStdString() };
         for (int i = 0; i < 6; ++i)
         {
             const auto name = "in" + juce::String (i) + ".wav";
@@ -965,18 +984,8 @@ TEST_F (RenderTool, InterruptedBatchLeavesNoPartialFile)
         }
         file (out).createDirectory();
 
-        std::vector<char*> argv;
-        for (auto& arg : args)
-            argv.push_back (arg.data());
-        argv.push_back (nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t child = 0;
-        ASSERT_EQ (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy (&actions);
+        const auto child = startRender (args);
+        ASSERT_GT (child, 0);
 
         // Interrupted while its temporary files are being written.
         const auto hidden = [&]
@@ -997,6 +1006,44 @@ TEST_F (RenderTool, InterruptedBatchLeavesNoPartialFile)
         for (auto& output : outputs)
             EXPECT_EQ (readAudio (output).samples.getNumSamples(), 48000 + 30 * 48000) << output.getFileName() << " is partial";
     }
+}
+
+// A batch reads --state once, before its first file: a state file saved
+// again while the batch runs changes none of its renders.
+TEST_F (RenderTool, ABatchReadsItsStateOnce)
+{
+    ASSERT_EQ (run ({ "--preset", "Small Room", "--save-state", "small.state", "-o", "demo.wav", "--rate", "8000", "--tail", "0", "-q" }).status, 0);
+    ASSERT_EQ (run ({ "--preset", "Tunnel", "--save-state", "tunnel.state", "-o", "demo.wav", "--rate", "8000", "--tail", "0", "-q" }).status, 0);
+    file ("small.state").copyFileTo (file ("current.state"));
+
+    std::vector<std::string> args { "--state", file ("current.state").getFullPathName().toStdString(), "--tail", "1", "-j", "1", "-q", "-d", file ("wet").getFullPathName().toStdString() };
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto name = "in" + juce::String (i) + ".wav";
+        writeAudio (file (name), music (2, 48000, 48000.0), 48000.0, 24);
+        args.push_back (file (name).getFullPathName().toStdString());
+    }
+    ASSERT_EQ (run ({ "in0.wav", "alone.wav", "--state", "small.state", "--tail", "1", "-q" }).status, 0);
+
+    file ("wet").createDirectory();
+    const auto child = startRender (args);
+    ASSERT_GT (child, 0);
+
+    // Once the first output is being written, the state file is replaced whole.
+    const auto writing = [&]
+    { return file ("wet").findChildFiles (juce::File::findFiles, false, ".*").size() > 0; };
+    for (int wait = 0; wait < 5000 && ! writing(); ++wait)
+        juce::Thread::sleep (1);
+    EXPECT_TRUE (writing()) << "the batch never started writing";
+    ASSERT_TRUE (file ("tunnel.state").copyFileTo (file ("next.state")));
+    ASSERT_EQ (std::rename (file ("next.state").getFullPathName().toRawUTF8(), file ("current.state").getFullPathName().toRawUTF8()), 0);
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE (bytesOf (file ("wet/in" + juce::String (i) + "-velmora.wav")) == bytesOf (file ("alone.wav"))) << "file " << i << " rendered with the state the batch started with";
 }
 
 TEST_F (RenderTool, LevelSummaryParsesAndMatchesEachFile)

@@ -7,6 +7,7 @@
 #include "DecayAnalysis.h"
 #include "DecayReport.h"
 #include "HeapCounter.h"
+#include "OctaveDecay.h"
 #include "Render.h"
 #include "RenderAnalysis.h"
 #include "ScratchFolder.h"
@@ -20,9 +21,9 @@ using namespace velmora::render;
 
 namespace
 {
-// An hour of clicks every ten seconds, falling from 0 to -40 dB: every click is
-// a candidate for the tail start, so the decay's frame store reaches its cap.
-// Made up as it is read, so no file of that length is ever written.
+// An hour of clicks every ten seconds, falling from 0 to -40 dB: the tail start
+// (after the last click) is read ahead through the whole hour, then the hour is
+// rendered. Made up as it is read, so no file of that length is ever written.
 class HourOfClicks : public juce::AudioFormatReader
 {
 public:
@@ -207,16 +208,17 @@ TEST (StreamingRender, DecayFromFrameEnergiesMatchesTheWholeSignal)
         for (int i = 0; i < length; ++i)
             out[(size_t) i] *= (float) std::pow (10.0, -3.0 * ((double) i / row.rate) / row.rt60);
 
-        DecayTracker tracker (row.rate, length);
-        inChunks ({ in }, row.chunkSizes, [&] (const juce::AudioBuffer<float>& chunk, int n)
-                  { tracker.addInput (chunk, n); });
+        SamplesReader reader (in, row.rate);
+        const auto tailStart = readTailStart (reader, length, 1);
+        OctaveDecayAccumulator tail (row.rate, 2, tailStart, 0.001, DecayBands::broadbandOnly);
         inChunks ({ out, out }, row.chunkSizes, [&] (const juce::AudioBuffer<float>& chunk, int n)
-                  { tracker.addOutput (chunk, n); });
-        const auto decay = tracker.finish();
+                  { tail.process ({ chunk.getReadPointer (0), chunk.getReadPointer (1) }, n); });
+        const auto measured = tail.analyse();
+        EXPECT_TRUE (measured.bands.empty()) << row.name;
+        const auto decay = broadbandDecay (measured, tailStart, row.rate);
 
         const int exactStart = findTailStart ({ in.data() }, length);
-        EXPECT_GE (decay.tailStart, exactStart) << row.name;
-        EXPECT_LT (decay.tailStart, exactStart + tracker.getFrameLength()) << row.name << ": on the next frame boundary";
+        EXPECT_EQ (decay.tailStart, exactStart) << row.name << ": the sample after the last sound";
 
         const auto wholeCurve = schroederDecayDb ({ out.data(), out.data() }, (int) decay.tailStart, length);
         const auto whole = measureRt60 (wholeCurve, row.rate);
@@ -224,6 +226,39 @@ TEST (StreamingRender, DecayFromFrameEnergiesMatchesTheWholeSignal)
         EXPECT_EQ (decay.fit.method, whole.method) << row.name;
         EXPECT_NEAR (decay.fit.rt60Seconds, whole.rt60Seconds, 0.01 * whole.rt60Seconds) << row.name;
         EXPECT_NEAR (decay.fit.rt60Seconds, row.rt60, 0.05 * row.rt60) << row.name;
+    }
+}
+
+// The read-ahead finds the sample after the last sound, however many chunks
+// back it lies; an input quiet for longer than is kept is measured from that
+// long before its end.
+TEST (StreamingRender, TailStartReadAheadIsTheLastSoundWithinTheQuietLimit)
+{
+    struct Row
+    {
+        const char* name;
+        juce::int64 length;
+        std::vector<juce::int64> sounds; // full-scale samples; the rest is at -80 dB
+        juce::int64 expected;
+    };
+    const double rate = 1000.0;
+    const auto limit = (juce::int64) (maxQuietSeconds * rate);
+    const Row rows[] = {
+        { "sound in the last chunk", 100000, { 5, 99990 }, 99991 },
+        { "sound several chunks back", 200000, { 70000 }, 70001 },
+        { "sound at the very end", 50000, { 0, 49999 }, 50000 },
+        { "silence", 40000, {}, -1 },
+        { "quiet just within the limit", limit + 1000, { 999 }, 1000 },
+        { "quiet for longer than the limit", limit + 5000, { 0 }, 5000 },
+    };
+
+    for (const auto& row : rows)
+    {
+        std::vector<float> samples ((size_t) row.length, row.sounds.empty() ? 0.0f : 1.0e-4f);
+        for (auto at : row.sounds)
+            samples[(size_t) at] = 1.0f;
+        SamplesReader reader (std::move (samples), rate);
+        EXPECT_EQ (readTailStart (reader, row.length, 1), row.expected) << row.name;
     }
 }
 

@@ -11,6 +11,32 @@ namespace velmora::render
 {
 juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
 
+SamplesReader::SamplesReader (std::vector<float> data, double rate)
+    : juce::AudioFormatReader (nullptr, "samples"), samples (std::move (data))
+{
+    sampleRate = rate;
+    bitsPerSample = 32;
+    usesFloatingPointData = true;
+    numChannels = 1;
+    lengthInSamples = (juce::int64) samples.size();
+}
+
+bool SamplesReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile, int numSamples)
+{
+    for (int channel = 0; channel < numDestChannels; ++channel)
+    {
+        if (destChannels[channel] == nullptr)
+            continue;
+        auto* dest = reinterpret_cast<float*> (destChannels[channel] + startOffsetInDestBuffer);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto index = startSampleInFile + i;
+            dest[i] = channel == 0 && index >= 0 && index < lengthInSamples ? samples[(size_t) index] : 0.0f;
+        }
+    }
+    return true;
+}
+
 namespace
 {
     [[noreturn]] void fail (const juce::String& message) { throw RenderError (message.toStdString()); }

@@ -26,6 +26,19 @@ struct InputFile
     bool isFloat = false;
 };
 
+// A mono float signal in memory as a reader, so the demo (and made-up test
+// input) streams like a file.
+class SamplesReader : public juce::AudioFormatReader
+{
+public:
+    SamplesReader (std::vector<float> samples, double sampleRate);
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile, int numSamples) override;
+
+private:
+    std::vector<float> samples;
+};
+
 // The three formats the tool reads and writes.
 class AudioFiles
 {

@@ -6,30 +6,52 @@
 
 namespace velmora::render
 {
-float tailThreshold (float peak, double thresholdDb) { return static_cast<float> (peak * std::pow (10.0, thresholdDb / 20.0)); }
-
-int findTailStart (const std::vector<const float*>& channels, int numSamples, double thresholdDb)
+std::int64_t findTailStart (const ChunkReader& read, std::int64_t length, int chunkLength, double thresholdDb)
 {
+    chunkLength = std::max (1, chunkLength);
+    const auto countAt = [&] (std::int64_t start)
+    { return (int) std::min<std::int64_t> (chunkLength, length - start); };
+
     float peak = 0.0f;
-    for (auto* channel : channels)
-        for (int i = 0; i < numSamples; ++i)
-            peak = std::max (peak, std::abs (channel[i]));
+    for (std::int64_t start = 0; start < length; start += chunkLength)
+    {
+        const int n = countAt (start);
+        for (auto* channel : read (start, n))
+            for (int i = 0; i < n; ++i)
+                peak = std::max (peak, std::abs (channel[i]));
+    }
 
     if (! (peak > 0.0f) || ! std::isfinite (peak))
         return -1;
 
-    const auto threshold = tailThreshold (peak, thresholdDb);
-    int last = -1;
+    const auto threshold = static_cast<float> (peak * std::pow (10.0, thresholdDb / 20.0));
+    for (std::int64_t start = (length - 1) / chunkLength * chunkLength; start >= 0; start -= chunkLength)
+    {
+        const int n = countAt (start);
+        int last = -1;
+        for (auto* channel : read (start, n))
+            for (int i = n - 1; i > last; --i)
+                if (std::abs (channel[i]) >= threshold)
+                {
+                    last = i;
+                    break;
+                }
+        if (last >= 0)
+            return start + last + 1;
+    }
+    return 0; // not reached: the peak itself reaches the threshold
+}
 
-    for (auto* channel : channels)
-        for (int i = numSamples - 1; i > last; --i)
-            if (std::abs (channel[i]) >= threshold)
-            {
-                last = i;
-                break;
-            }
-
-    return last + 1;
+int findTailStart (const std::vector<const float*>& channels, int numSamples, double thresholdDb)
+{
+    const auto inMemory = [&] (std::int64_t start, int)
+    {
+        std::vector<const float*> from;
+        for (auto* channel : channels)
+            from.push_back (channel + start);
+        return from;
+    };
+    return (int) findTailStart (inMemory, numSamples, std::max (1, numSamples), thresholdDb);
 }
 
 std::vector<double> schroederDecayDb (const std::vector<const float*>& channels, int start, int numSamples)

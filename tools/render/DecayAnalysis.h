@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,14 +10,18 @@
 // Plain C++ so the tests can check the maths without hosting the plug-in.
 namespace velmora::render
 {
+// The channels' samples [start, start + count) of an input read in chunks.
+using ChunkReader = std::function<std::vector<const float*> (std::int64_t start, int count)>;
+
 // One past the last input sample whose magnitude reaches the threshold relative
 // to the input's peak: the output from there on is the tail the reverb adds.
-// Returns -1 when the input is silent.
-int findTailStart (const std::vector<const float*>& channels, int numSamples, double thresholdDb = -60.0);
+// Returns -1 when the input is silent. The input is read in chunks, once
+// forwards for the peak, then backwards from the end to that sample (usually
+// within the last chunk), so it is never held whole.
+std::int64_t findTailStart (const ChunkReader& read, std::int64_t length, int chunkLength = 32768, double thresholdDb = -60.0);
 
-// The level a sample must reach, against the input's peak, to count as input
-// rather than tail (findTailStart's threshold; the streamed passes use it too).
-float tailThreshold (float peak, double thresholdDb = -60.0);
+// The same over channels held in memory.
+int findTailStart (const std::vector<const float*>& channels, int numSamples, double thresholdDb = -60.0);
 
 // Backward-integrated energy (summed over all channels) from `start` to the end,
 // in dB relative to the total; the first value is 0 dB. Silence after the last

@@ -77,10 +77,10 @@ namespace
     }
 }
 
-OctaveDecayAccumulator::OctaveDecayAccumulator (double rate, int channels, std::int64_t start, double frameSeconds)
-    : sampleRate (rate), numChannels (std::max (1, channels)), tailStart (std::max<std::int64_t> (0, start)), frameLength (std::max (1, static_cast<int> (std::lround (rate * frameSeconds)))), filters (static_cast<size_t> (numChannels))
+OctaveDecayAccumulator::OctaveDecayAccumulator (double rate, int channels, std::int64_t start, double frameSeconds, DecayBands bands)
+    : sampleRate (rate), numChannels (std::max (1, channels)), withBands (bands == DecayBands::octaves), tailStart (std::max<std::int64_t> (0, start)), frameLength (std::max (1, static_cast<int> (std::lround (rate * frameSeconds)))), filters (withBands ? static_cast<size_t> (numChannels) : 0)
 {
-    for (size_t b = 0; b < octaveBandCentresHz.size(); ++b)
+    for (size_t b = 0; b < octaveBandCentresHz.size() && withBands; ++b)
     {
         const double lower = octaveBandCentresHz[b] / std::sqrt (2.0);
         const double upper = octaveBandCentresHz[b] * std::sqrt (2.0);
@@ -115,6 +115,8 @@ void OctaveDecayAccumulator::process (const std::vector<const float*>& channels,
                 x = 0.0;
 
             frameEnergy[0] += x * x;
+            if (! withBands)
+                continue;
             auto& channelFilters = filters[static_cast<size_t> (c)];
             for (size_t b = 0; b < octaveBandCentresHz.size(); ++b)
             {
@@ -134,7 +136,7 @@ void OctaveDecayAccumulator::process (const std::vector<const float*>& channels,
 
 void OctaveDecayAccumulator::closeFrame()
 {
-    for (size_t k = 0; k < frames.size(); ++k)
+    for (size_t k = 0; k < (withBands ? frames.size() : 1); ++k)
     {
         frames[k].push_back (frameEnergy[k]);
         frameEnergy[k] = 0.0;
@@ -159,7 +161,7 @@ OctaveDecay OctaveDecayAccumulator::analyse() const
     decay.broadband.curveDb = curveOf (0);
     decay.broadband.fit = measureRt60 (decay.broadband.curveDb, frameRate);
 
-    for (size_t b = 0; b < octaveBandCentresHz.size(); ++b)
+    for (size_t b = 0; b < octaveBandCentresHz.size() && withBands; ++b)
     {
         BandDecay band;
         band.centreHz = octaveBandCentresHz[b];

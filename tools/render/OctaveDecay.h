@@ -33,19 +33,30 @@ struct OctaveDecay
     std::vector<BandDecay> bands; // in the order of octaveBandCentresHz
 };
 
+// Which curves an accumulator gathers: the broadband one alone (the render
+// report's) or the octave bands too.
+enum class DecayBands
+{
+    broadbandOnly,
+    octaves
+};
+
 class OctaveDecayAccumulator
 {
 public:
     // The tail starts at `tailStart` (sample index into the stream): samples
     // before it are treated as silence, so the direct sound neither counts nor
     // rings on in the band filters. Frames are about `frameSeconds` long.
-    OctaveDecayAccumulator (double sampleRate, int numChannels, std::int64_t tailStart, double frameSeconds = 0.001);
+    OctaveDecayAccumulator (double sampleRate, int numChannels, std::int64_t tailStart, double frameSeconds = 0.001, DecayBands bands = DecayBands::octaves);
 
     // The next `numSamples` samples of every channel; chunks may be of any length.
     void process (const std::vector<const float*>& channels, int numSamples);
 
-    // Schroeder curves and fits of what has been fed so far.
+    // Schroeder curves and fits of what has been fed so far; `bands` is empty
+    // when only the broadband curve is gathered.
     OctaveDecay analyse() const;
+
+    int getFrameLength() const noexcept { return frameLength; }
 
 private:
     // Direct form II transposed, in double precision: the 125 Hz band's poles
@@ -72,6 +83,7 @@ private:
 
     double sampleRate;
     int numChannels;
+    bool withBands;
     std::int64_t tailStart;
     int frameLength;
     std::int64_t position = 0;

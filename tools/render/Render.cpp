@@ -16,53 +16,6 @@ namespace
 
     juce::String seconds (double value) { return juce::String (value, 2) + " s"; }
 
-    // findTailStart over a stream: one pass for the peak, then back from the end
-    // to the last sample that reaches -60 dB against it (usually within the last
-    // chunk). The octave-band filters need the tail start before the output they
-    // are fed, so the input is read ahead.
-    juce::int64 findTailStartInStream (juce::AudioFormatReader& reader, juce::int64 length, int numChannels)
-    {
-        constexpr int chunk = 32768;
-        juce::AudioBuffer<float> buffer (numChannels, chunk);
-
-        const auto readChunk = [&] (juce::int64 start)
-        {
-            const int n = (int) std::min<juce::int64> (chunk, length - start);
-            if (! reader.read (&buffer, 0, n, start, true, true))
-                throw RenderError ("cannot read the input: the audio data is damaged or cut short");
-            return n;
-        };
-
-        float peak = 0.0f;
-        for (juce::int64 start = 0; start < length; start += chunk)
-        {
-            const int n = readChunk (start);
-            for (int c = 0; c < numChannels; ++c)
-                for (int i = 0; i < n; ++i)
-                    peak = std::max (peak, std::abs (buffer.getSample (c, i)));
-        }
-
-        if (! (peak > 0.0f) || ! std::isfinite (peak))
-            return -1;
-
-        const auto threshold = tailThreshold (peak);
-        for (juce::int64 start = (length - 1) / chunk * chunk; start >= 0; start -= chunk)
-        {
-            const int n = readChunk (start);
-            int last = -1;
-            for (int c = 0; c < numChannels; ++c)
-                for (int i = n - 1; i > last; --i)
-                    if (std::abs (buffer.getSample (c, i)) >= threshold)
-                    {
-                        last = i;
-                        break;
-                    }
-            if (last >= 0)
-                return start + last + 1;
-        }
-        return 0;
-    }
-
     std::string octaveDecayFile (const OctaveDecay& decay, double sampleRate, HostedReverb& host)
     {
         std::vector<std::pair<std::string, std::string>> info { { "selection", host.describeSelection().toStdString() },
@@ -72,40 +25,6 @@ namespace
                 info.emplace_back (id, (parameter->getCurrentValueAsText() + parameter->getLabel()).toStdString());
         return octaveDecayJson (decay, info);
     }
-
-    // An in-memory float signal as a reader, so the demo streams like a file.
-    class BufferReader : public juce::AudioFormatReader
-    {
-    public:
-        BufferReader (std::vector<float> data, double rate)
-            : juce::AudioFormatReader (nullptr, "demo"), samples (std::move (data))
-        {
-            sampleRate = rate;
-            bitsPerSample = 32;
-            usesFloatingPointData = true;
-            numChannels = 1;
-            lengthInSamples = (juce::int64) samples.size();
-        }
-
-        bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile, int numSamples) override
-        {
-            for (int channel = 0; channel < numDestChannels; ++channel)
-            {
-                if (destChannels[channel] == nullptr)
-                    continue;
-                auto* dest = reinterpret_cast<float*> (destChannels[channel] + startOffsetInDestBuffer);
-                for (int i = 0; i < numSamples; ++i)
-                {
-                    const auto index = startSampleInFile + i;
-                    dest[i] = channel == 0 && index >= 0 && index < lengthInSamples ? samples[(size_t) index] : 0.0f;
-                }
-            }
-            return true;
-        }
-
-    private:
-        std::vector<float> samples;
-    };
 }
 
 void requestInterrupt() noexcept { interrupted.store (true); }
@@ -146,7 +65,7 @@ InputFile openDemo (const RenderOptions& options)
     input.numChannels = 1;
     input.bitsPerSample = 24;
     input.lengthInSamples = input.declaredLength = (juce::int64) demo.samples.size();
-    input.reader = std::make_unique<BufferReader> (std::move (demo.samples), input.sampleRate);
+    input.reader = std::make_unique<SamplesReader> (std::move (demo.samples), input.sampleRate);
     return input;
 }
 
@@ -194,14 +113,18 @@ FileResult renderInput (InputFile input, const FileJob& job, const RenderOptions
 
     std::optional<RenderAnalysis> analysis;
     if (job.analyse || job.report != juce::File())
-        analysis.emplace (input.numChannels, input.lengthInSamples, result.totalSamples, input.sampleRate);
+        analysis.emplace (input.numChannels, result.totalSamples);
 
-    // A silent input has no tail: everything after it is measured, and nothing fits, as in the report.
-    std::optional<OctaveDecayAccumulator> octaves;
-    if (job.octaveDecay != juce::File())
+    // One measurement of the tail for the report, the level summary and the
+    // octave bands: the tail start is read ahead from the input. A silent input
+    // has no tail: everything after it is measured, and nothing fits.
+    const bool octaveBands = job.octaveDecay != juce::File();
+    juce::int64 tailStart = -1;
+    std::optional<OctaveDecayAccumulator> tail;
+    if (analysis || octaveBands)
     {
-        const auto tailStart = findTailStartInStream (*input.reader, input.lengthInSamples, input.numChannels);
-        octaves.emplace (input.sampleRate, 2, tailStart < 0 ? input.lengthInSamples : tailStart);
+        tailStart = readTailStart (*input.reader, input.lengthInSamples, input.numChannels);
+        tail.emplace (input.sampleRate, 2, tailStart < 0 ? input.lengthInSamples : tailStart, 0.001, octaveBands ? DecayBands::octaves : DecayBands::broadbandOnly);
     }
 
     const auto startTicks = juce::Time::getHighResolutionTicks();
@@ -218,8 +141,8 @@ FileResult renderInput (InputFile input, const FileJob& job, const RenderOptions
                          analysis->addInput (chunk.input, chunk.inputSamples);
                          analysis->addOutput (chunk.output, chunk.numSamples);
                      }
-                     if (octaves)
-                         octaves->process ({ chunk.output.getReadPointer (0), chunk.output.getReadPointer (1) }, chunk.numSamples);
+                     if (tail)
+                         tail->process ({ chunk.output.getReadPointer (0), chunk.output.getReadPointer (1) }, chunk.numSamples);
                      progress.advanced (chunk.position + chunk.numSamples); });
 
     audio.finish();
@@ -230,9 +153,10 @@ FileResult renderInput (InputFile input, const FileJob& job, const RenderOptions
     if (job.saveState != juce::File())
         outputs.add (job.saveState, host.saveState(), "state file");
 
+    const auto measured = tail ? tail->analyse() : OctaveDecay();
     if (analysis)
     {
-        const auto decay = analysis->decay.finish();
+        const auto decay = broadbandDecay (measured, tailStart, input.sampleRate);
         result.inputLevels = analysis->inputLevels;
         result.outputLevels = analysis->outputLevels;
         result.fit = decay.fit;
@@ -251,12 +175,11 @@ FileResult renderInput (InputFile input, const FileJob& job, const RenderOptions
         }
     }
 
-    if (octaves)
+    if (octaveBands)
     {
-        const auto decay = octaves->analyse();
-        const auto json = octaveDecayFile (decay, input.sampleRate, host);
+        const auto json = octaveDecayFile (measured, input.sampleRate, host);
         outputs.add (job.octaveDecay, juce::MemoryBlock (json.data(), json.size()), "decay file");
-        result.octaveSummary = octaveDecaySummary (decay);
+        result.octaveSummary = octaveDecaySummary (measured);
     }
 
     host.release();

@@ -2,6 +2,7 @@
 
 #include "DecayReport.h"
 #include "OctaveDecay.h"
+#include "RenderError.h"
 
 #include <cmath>
 
@@ -74,113 +75,38 @@ void Levels::add (const juce::AudioBuffer<float>& chunk, int numSamples)
     numValues += (juce::int64) numSamples * chunk.getNumChannels();
 }
 
-DecayTracker::DecayTracker (double rate, juce::int64 length)
-    : sampleRate (rate), inputLength (length), frameLength (std::max (1, (int) std::lround (rate / 1000.0))), maxQuietFrames ((juce::int64) (maxQuietSeconds * rate / frameLength))
-{
-}
-
-void DecayTracker::addInput (const juce::AudioBuffer<float>& chunk, int numSamples)
-{
-    for (int i = 0; i < numSamples && inputPosition < inputLength; ++i)
-    {
-        for (int channel = 0; channel < chunk.getNumChannels(); ++channel)
-        {
-            const float magnitude = std::abs (chunk.getReadPointer (channel)[i]);
-            inputPeak = std::max (inputPeak, magnitude);
-            framePeak = std::max (framePeak, magnitude);
-        }
-
-        if (++inputPosition % frameLength == 0 || inputPosition == inputLength)
-            closeInputFrame();
-    }
-
-    // Output before the earliest frame the tail can start at is never needed.
-    const auto inputFrame = inputPosition / frameLength;
-    auto needed = candidates.empty() ? inputFrame : candidates.front().frame + 1;
-    needed = std::max (needed, inputFrame - maxQuietFrames);
-    dropFramesBefore (needed);
-}
-
-void DecayTracker::closeInputFrame()
-{
-    const auto frame = (inputPosition - 1) / frameLength;
-    const float threshold = tailThreshold (inputPeak);
-
-    // A frame is a candidate while no later frame is as loud, and only while it
-    // reaches the threshold: the peak, and so the threshold, only grow.
-    while (! candidates.empty() && (candidates.back().peak <= framePeak || candidates.back().peak < threshold))
-        candidates.pop_back();
-    if (framePeak > 0.0f && framePeak >= threshold)
-        candidates.push_back ({ frame, framePeak });
-
-    framePeak = 0.0f;
-}
-
-void DecayTracker::dropFramesBefore (juce::int64 frame)
-{
-    while (firstEnergyFrame < frame && ! energies.empty())
-    {
-        energies.pop_front();
-        ++firstEnergyFrame;
-    }
-    firstEnergyFrame = std::max (firstEnergyFrame, frame);
-
-    while (! candidates.empty() && candidates.front().frame + 1 < firstEnergyFrame)
-        candidates.pop_front();
-}
-
-void DecayTracker::addOutput (const juce::AudioBuffer<float>& chunk, int numSamples)
-{
-    for (int i = 0; i < numSamples; ++i, ++outputPosition)
-    {
-        const auto frame = outputPosition / frameLength;
-        if (frame < firstEnergyFrame)
-            continue;
-
-        const auto index = (size_t) (frame - firstEnergyFrame);
-        if (index >= energies.size())
-            energies.resize (index + 1, 0.0);
-
-        for (int channel = 0; channel < chunk.getNumChannels(); ++channel)
-        {
-            const double x = chunk.getReadPointer (channel)[i];
-            if (std::isfinite (x))
-                energies[index] += x * x;
-        }
-    }
-}
-
-DecayMeasurement DecayTracker::finish() const
+DecayMeasurement broadbandDecay (const OctaveDecay& measured, juce::int64 tailStart, double sampleRate)
 {
     DecayMeasurement decay;
     decay.sampleRate = sampleRate;
-    decay.curveRate = sampleRate / frameLength;
-
-    if (! (inputPeak > 0.0f) || ! std::isfinite (inputPeak))
-        return decay;
-
-    // The last frame that still reaches the final threshold; when it lies before
-    // the kept frames, the input was quiet for longer than is kept.
-    const float threshold = tailThreshold (inputPeak);
-    auto tailFrame = firstEnergyFrame;
-    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
-        if (it->peak >= threshold)
-        {
-            tailFrame = std::max (firstEnergyFrame, it->frame + 1);
-            break;
-        }
-
-    decay.tailStart = std::min (inputLength, tailFrame * frameLength);
-
-    const auto skip = (size_t) std::min<juce::int64> ((juce::int64) energies.size(), tailFrame - firstEnergyFrame);
-    const std::vector<double> tail (energies.begin() + (std::ptrdiff_t) skip, energies.end());
-    decay.curveDb = schroederDecayDbFromEnergies (tail);
-    decay.fit = measureRt60 (decay.curveDb, decay.curveRate);
+    decay.curveRate = sampleRate / std::round (measured.frameSeconds * sampleRate); // frames of whole samples
+    decay.tailStart = tailStart;
+    if (tailStart >= 0)
+    {
+        decay.curveDb = measured.broadband.curveDb;
+        decay.fit = measured.broadband.fit;
+    }
     return decay;
 }
 
-RenderAnalysis::RenderAnalysis (int numInputChannels, juce::int64 inputLength, juce::int64 totalLength, double sampleRate)
-    : inputWaveform (numInputChannels, waveformColumns(), totalLength), outputWaveform (2, waveformColumns(), totalLength), decay (sampleRate, inputLength)
+juce::int64 readTailStart (juce::AudioFormatReader& reader, juce::int64 length, int numChannels)
+{
+    constexpr int chunk = 32768;
+    juce::AudioBuffer<float> buffer (numChannels, chunk);
+    const auto read = [&] (std::int64_t start, int count)
+    {
+        if (! reader.read (&buffer, 0, count, start, true, true))
+            throw RenderError ("cannot read the input: the audio data is damaged or cut short");
+        return std::vector<const float*> (buffer.getArrayOfReadPointers(), buffer.getArrayOfReadPointers() + numChannels);
+    };
+
+    const juce::int64 start = findTailStart (read, length, chunk);
+    const auto earliest = length - (juce::int64) (maxQuietSeconds * reader.sampleRate);
+    return start < 0 ? start : std::max (start, earliest);
+}
+
+RenderAnalysis::RenderAnalysis (int numInputChannels, juce::int64 totalLength)
+    : inputWaveform (numInputChannels, waveformColumns(), totalLength), outputWaveform (2, waveformColumns(), totalLength)
 {
 }
 
@@ -188,13 +114,11 @@ void RenderAnalysis::addInput (const juce::AudioBuffer<float>& chunk, int numSam
 {
     inputWaveform.add (chunk, numSamples);
     inputLevels.add (chunk, numSamples);
-    decay.addInput (chunk, numSamples);
 }
 
 void RenderAnalysis::addOutput (const juce::AudioBuffer<float>& chunk, int numSamples)
 {
     outputWaveform.add (chunk, numSamples);
     outputLevels.add (chunk, numSamples);
-    decay.addOutput (chunk, numSamples);
 }
 }

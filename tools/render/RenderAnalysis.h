@@ -1,10 +1,11 @@
 #pragma once
 
 #include "DecayAnalysis.h"
+#include "OctaveDecay.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
-#include <deque>
 #include <vector>
 
 // What the report and the level summary need from a render, gathered while it
@@ -67,61 +68,27 @@ struct DecayMeasurement
     double curveRate = 1000.0; // curve values per second
 };
 
-// The tail's energy decay at about 1 ms resolution. The tail starts after the
-// input's last frame that reaches -60 dB against the input's peak; the output's
-// frame energies are kept from the earliest frame where that can still be.
-// Memory is bounded: at most `maxQuietSeconds` of input before the tail start
-// are kept (an input that stays below -60 dB for longer has its tail measured
-// from there), plus the tail itself.
-class DecayTracker
-{
-public:
-    static constexpr double maxQuietSeconds = 600.0;
+// The report's view of a tail measured by an OctaveDecayAccumulator: its
+// broadband curve and fit, none when `tailStart` is -1 (a silent input).
+DecayMeasurement broadbandDecay (const OctaveDecay& measured, juce::int64 tailStart, double sampleRate);
 
-    DecayTracker (double sampleRate, juce::int64 inputLength);
+// The tail start of a render's input (findTailStart), read ahead through
+// `reader` before the render, as the decay needs it before the output it is
+// fed. What the decay keeps is bounded: an input that stays below the
+// threshold for longer than maxQuietSeconds at its end has its tail measured
+// from that long before its end.
+inline constexpr double maxQuietSeconds = 600.0;
+juce::int64 readTailStart (juce::AudioFormatReader& reader, juce::int64 length, int numChannels);
 
-    void addInput (const juce::AudioBuffer<float>& chunk, int numSamples);
-    void addOutput (const juce::AudioBuffer<float>& chunk, int numSamples);
-
-    DecayMeasurement finish() const;
-
-    int getFrameLength() const noexcept { return frameLength; }
-
-private:
-    struct Candidate
-    {
-        juce::int64 frame;
-        float peak;
-    };
-
-    void closeInputFrame();
-    void dropFramesBefore (juce::int64 frame);
-
-    double sampleRate;
-    juce::int64 inputLength;
-    int frameLength;
-    juce::int64 maxQuietFrames;
-
-    float inputPeak = 0.0f;
-    juce::int64 inputPosition = 0;
-    float framePeak = 0.0f;
-    std::deque<Candidate> candidates; // last frames of each loudness, peaks falling towards the back
-
-    juce::int64 outputPosition = 0;
-    juce::int64 firstEnergyFrame = 0;
-    std::deque<double> energies; // output energy per frame from firstEnergyFrame on
-};
-
-// All of it for one render: levels always, waveforms and decay when a report is drawn.
+// Levels always, waveforms when a report is drawn; the decay is measured beside them.
 struct RenderAnalysis
 {
-    RenderAnalysis (int numInputChannels, juce::int64 inputLength, juce::int64 totalLength, double sampleRate);
+    RenderAnalysis (int numInputChannels, juce::int64 totalLength);
 
     void addInput (const juce::AudioBuffer<float>& chunk, int numSamples);
     void addOutput (const juce::AudioBuffer<float>& chunk, int numSamples);
 
     WaveformSummary inputWaveform, outputWaveform;
     Levels inputLevels, outputLevels;
-    DecayTracker decay;
 };
 }
