@@ -1,4 +1,4 @@
-#include "CountingNew.h"
+#include "HeapCounter.h"
 
 #include "dsp/earlyreflections_f.h"
 #include "dsp/tankreverb_f.h"
@@ -616,10 +616,10 @@ TEST (EarlyReflections, ProcessAllocatesNothing)
     er.setPredelaySamples (40);
     StereoRun run (4096);
     run.inL.assign (run.inL.size(), 0.25f);
-    const auto before = velmora::test::allocationCount();
+    const auto before = velmora::test::heap::allocations();
     run.run (er, 512);
     run.run (er, 13);
-    EXPECT_EQ (velmora::test::allocationCount(), before);
+    EXPECT_EQ (velmora::test::heap::allocations(), before);
 }
 
 // Room-size changes up to the capacity limit re-length the lines and reload
@@ -632,15 +632,15 @@ TEST (EarlyReflections, SizeChangesWithinTheCapacityAllocateNothing)
     er.setSampleRate (192000.0f);
     StereoRun run (256);
     run.inL.assign (run.inL.size(), 0.25f);
-    const auto before = velmora::test::allocationCount();
+    const auto before = velmora::test::heap::allocations();
     for (float factor : { 3.6f, 0.4f, 1.7f, 3.6f })
     {
         er.setSizeFactor (factor);
         run.run (er, 64);
     }
-    EXPECT_EQ (velmora::test::allocationCount(), before);
+    EXPECT_EQ (velmora::test::heap::allocations(), before);
     er.setSizeFactor (4.0f);
-    EXPECT_GT (velmora::test::allocationCount(), before);
+    EXPECT_GT (velmora::test::heap::allocations(), before);
 }
 
 TEST (EarlyReflections, ProcessWithoutSamplesWritesNothing)
