@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FloatBits.h"
 #include "ParameterIds.h"
 #include "ReverbEngine.h"
 #include "reference/ReverbEngine.h"
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -151,14 +151,6 @@ struct Mismatch
     double largestAfterRest = 0.0; // largest difference from there on
 };
 
-inline bool sameBits (float a, float b) noexcept
-{
-    uint32_t x, y;
-    std::memcpy (&x, &a, sizeof x);
-    std::memcpy (&y, &b, sizeof y);
-    return x == y;
-}
-
 template <typename Engine>
 struct ScriptRunner
 {
@@ -239,7 +231,7 @@ inline Mismatch compareWithReference (const Script& s)
                 const float expected = ch == 0 ? ref->outL[(size_t) i] : ref->outR[(size_t) i];
                 if (result.restFrame >= 0)
                     loudestSinceRest = std::max (loudestSinceRest, std::abs ((double) expected));
-                if (sameBits (got, expected))
+                if (velmora::test::sameBits (got, expected))
                     continue;
                 if (result.restFrame >= 0)
                 {

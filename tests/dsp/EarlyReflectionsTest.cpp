@@ -1,3 +1,4 @@
+#include "FloatBits.h"
 #include "HeapCounter.h"
 
 #include "dsp/earlyreflections_f.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -135,13 +135,6 @@ void referenceProcess (earlyreflections_f& r, const float* inL, const float* inR
         const float w2 = r.lowpassR.process (v2);
         outR[i] = outR[i] + w2;
     }
-}
-
-std::uint32_t bitsOf (float x)
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
 }
 
 // The 18 reflections of set 0 at 48 kHz: positions trunc(48000 D) on the left
@@ -711,17 +704,8 @@ TEST (EarlyReflections, BlockedTapSumsMatchPerSampleOrderExactly)
             start += n;
         }
 
-        int mismatches = 0;
-        for (int i = 0; i < run.length() && mismatches < 5; ++i)
-        {
-            const auto at = static_cast<size_t> (i);
-            if (bitsOf (run.outL[at]) != bitsOf (refL[at]) || bitsOf (run.outR[at]) != bitsOf (refR[at]))
-            {
-                ++mismatches;
-                ADD_FAILURE() << "sample " << i << ": " << run.outL[at] << " / " << refL[at] << ", "
-                              << run.outR[at] << " / " << refR[at];
-            }
-        }
+        EXPECT_TRUE (velmora::test::bitIdentical (run.outL, refL)) << "left";
+        EXPECT_TRUE (velmora::test::bitIdentical (run.outR, refR)) << "right";
         EXPECT_NE (run.outL[run.inL.size() - 1], 0.0f);
     }
 }

@@ -2,6 +2,7 @@
 // frozen references, without the engine around it: a difference shows up
 // here at the block that causes it.
 
+#include "FloatBits.h"
 #include "KernelPaths.h"
 #include "dsp/earlyreflections_f.h"
 #include "dsp/latereverb_f.h"
@@ -15,13 +16,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+using velmora::test::bitIdentical;
+using velmora::test::bitsOf;
 
 namespace
 {
@@ -52,13 +55,6 @@ void configure (Late& late, const LateCase& c, float diffusion, float decay)
     late.setModulationDepth (c.modulationDepth);
     late.setCombModDepth (c.modulationDepth);
     late.setPredelayMs (4.0f);
-}
-
-uint32_t bitsOf (float x)
-{
-    uint32_t b;
-    std::memcpy (&b, &x, sizeof b);
-    return b;
 }
 
 // Noise in bursts, a NaN and an infinity, and silences; the settings move
@@ -98,14 +94,12 @@ void expectSameAsReference (const LateCase& c, const velmora::dsp::spankernels_f
         refR = fastR;
         fast->process (inL.data(), inR.data(), fastL.data(), fastR.data(), n);
         ref->process (inL.data(), inR.data(), refL.data(), refR.data(), n);
-        for (int i = 0; i < n; ++i)
-        {
-            if (bitsOf (fastL[(size_t) i]) != bitsOf (refL[(size_t) i]) || bitsOf (fastR[(size_t) i]) != bitsOf (refR[(size_t) i]))
-            {
-                ADD_FAILURE() << c.name << ": first difference at frame " << frame + i;
-                return;
-            }
-        }
+        const auto left = bitIdentical (fastL, refL, frame);
+        const auto right = bitIdentical (fastR, refR, frame);
+        EXPECT_TRUE (left) << c.name << ", left";
+        EXPECT_TRUE (right) << c.name << ", right";
+        if (! left || ! right)
+            return;
         frame += n;
 
         if (nextBlock % 50 == 0)
