@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FloatBits.h"
 #include "ParameterIds.h"
+#include "RestTolerance.h"
 #include "ReverbEngine.h"
 #include "reference/ReverbEngine.h"
 
@@ -130,16 +130,8 @@ struct Script
     std::function<bool (int64_t endFrame)> finished;
 };
 
-// Up to the block in which either reverberator first begins a rest, every
-// sample must equal the reference's bit for bit. From there on (the reference
-// never rests) within the floor below which the rest drops what is left, or,
-// once a sample has woken it, within 2^-16 (-96 dB) of the loudest reference
-// sample since the rest: the reference still holds what the rest dropped,
-// which can tip a rounding of a louder sample by a unit in its last place;
-// from there the two runs' rounding noise no longer matches, and in the long
-// presets at high rates it builds up to some -120 dB of the loudest sample.
-// A fault of the rest itself (modulation, positions, stale line contents)
-// shows at the level of the signal.
+// The samples outside the rest's tolerance (RestTolerance.h), the first of
+// either reverberator's rests counting.
 struct Mismatch
 {
     int64_t frame = -1; // -1: every sample equal, or within the floor after a rest
@@ -194,8 +186,8 @@ inline Mismatch compareWithReference (const Script& s)
     ref->start (s);
 
     Mismatch result;
+    velmora::test::RestTolerance tolerance;
     size_t nextChange = 0, nextRate = 0, nextBlock = 0;
-    double loudestSinceRest = 0.0;
     const auto restsBegun = [&fast]
     { return fast->engine.early.restsBegun + fast->engine.late.restsBegun; };
     for (int64_t frame = 0; frame < s.frames;)
@@ -217,8 +209,7 @@ inline Mismatch compareWithReference (const Script& s)
         const int n = (int) std::min<int64_t> (size, s.frames - frame);
         const int restsBefore = restsBegun();
         fast->block (s, frame, n);
-        if (result.restFrame < 0 && restsBegun() != restsBefore)
-            result.restFrame = frame;
+        tolerance.blockRan (frame, restsBegun() != restsBefore);
         ref->block (s, frame, n);
         if (s.inspect)
             s.inspect (fast->engine, frame + n);
@@ -229,19 +220,8 @@ inline Mismatch compareWithReference (const Script& s)
             {
                 const float got = ch == 0 ? fast->outL[(size_t) i] : fast->outR[(size_t) i];
                 const float expected = ch == 0 ? ref->outL[(size_t) i] : ref->outR[(size_t) i];
-                if (result.restFrame >= 0)
-                    loudestSinceRest = std::max (loudestSinceRest, std::abs ((double) expected));
-                if (velmora::test::sameBits (got, expected))
+                if (tolerance.accepts (got, expected))
                     continue;
-                if (result.restFrame >= 0)
-                {
-                    const double d = std::abs ((double) got - (double) expected);
-                    if (d < (double) velmora::dsp::silence::quietFloor || d <= std::ldexp (loudestSinceRest, -16))
-                    {
-                        result.largestAfterRest = std::max (result.largestAfterRest, d);
-                        continue;
-                    }
-                }
                 if (result.frame < 0)
                 {
                     result.frame = frame + i;
@@ -256,6 +236,8 @@ inline Mismatch compareWithReference (const Script& s)
         if (s.finished && s.finished (frame))
             break;
     }
+    result.restFrame = tolerance.restFrame;
+    result.largestAfterRest = tolerance.largestAfterRest;
     return result;
 }
 } // namespace velmora::testing
