@@ -17,37 +17,31 @@
 // straightforward form every faster or allocation-free engine must equal.
 namespace velmora::testing
 {
-// The fourteen parameters in host order, each in its own unit.
-enum Param
-{
-    dryLevel,
-    earlyLevel,
-    earlySendLevel,
-    lateLevel,
-    stereoWidth,
-    earlyDamping,
-    earlyRoomSize,
-    lateDamping,
-    lateDiffusion,
-    latePredelay,
-    lateRoomSize,
-    lateDecay,
-    lateSpin,
-    lateWander,
-    numParams
-};
-
 constexpr bool sameText (const char* a, const char* b) { return *a == *b && (*a == 0 || sameText (a + 1, b + 1)); }
 
-// The order and the names are the plug-in's.
-static_assert (numParams == ParameterIds::count);
-static_assert (sameText (ParameterIds::all[dryLevel], "dryLevel") && sameText (ParameterIds::all[earlyLevel], "earlyLevel")
-               && sameText (ParameterIds::all[earlySendLevel], "earlySendLevel") && sameText (ParameterIds::all[lateLevel], "lateLevel")
-               && sameText (ParameterIds::all[stereoWidth], "stereoWidth") && sameText (ParameterIds::all[earlyDamping], "earlyDamping")
-               && sameText (ParameterIds::all[earlyRoomSize], "earlyRoomSize") && sameText (ParameterIds::all[lateDamping], "lateDamping")
-               && sameText (ParameterIds::all[lateDiffusion], "lateDiffusion") && sameText (ParameterIds::all[latePredelay], "latePredelay")
-               && sameText (ParameterIds::all[lateRoomSize], "lateRoomSize") && sameText (ParameterIds::all[lateDecay], "lateDecay")
-               && sameText (ParameterIds::all[lateSpin], "lateSpin") && sameText (ParameterIds::all[lateWander], "lateWander"));
+constexpr int hostIndex (const char* id, int i = 0)
+{
+    return i == ParameterIds::count ? -1 : (sameText (ParameterIds::all[i], id) ? i : hostIndex (id, i + 1));
+}
+
+// The parameters' host indices, each value in the parameter's own unit: the
+// order is the plug-in's list (ParameterIds::all).
+inline constexpr int dryLevel = hostIndex (ParameterIds::dryLevel);
+inline constexpr int earlyLevel = hostIndex (ParameterIds::earlyLevel);
+inline constexpr int earlySendLevel = hostIndex (ParameterIds::earlySendLevel);
+inline constexpr int lateLevel = hostIndex (ParameterIds::lateLevel);
+inline constexpr int stereoWidth = hostIndex (ParameterIds::stereoWidth);
+inline constexpr int earlyDamping = hostIndex (ParameterIds::earlyDamping);
+inline constexpr int earlyRoomSize = hostIndex (ParameterIds::earlyRoomSize);
+inline constexpr int lateDamping = hostIndex (ParameterIds::lateDamping);
+inline constexpr int lateDiffusion = hostIndex (ParameterIds::lateDiffusion);
+inline constexpr int latePredelay = hostIndex (ParameterIds::latePredelay);
+inline constexpr int lateRoomSize = hostIndex (ParameterIds::lateRoomSize);
+inline constexpr int lateDecay = hostIndex (ParameterIds::lateDecay);
+inline constexpr int lateSpin = hostIndex (ParameterIds::lateSpin);
+inline constexpr int lateWander = hostIndex (ParameterIds::lateWander);
+inline constexpr int numParams = ParameterIds::count;
+static_assert (numParams == 14, "setParam routes each of the fourteen");
 
 template <typename Engine>
 void setParam (Engine& e, int param, float v)
