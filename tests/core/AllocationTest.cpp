@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <juce_events/juce_events.h>
 
 #include "ParameterIds.h"
 #include "PluginProcessor.h"
@@ -166,11 +165,4 @@ TEST_F (AllocationTest, PrepareReservesAndTheLargestSizesFitInIt)
         EXPECT_EQ (scope.counts().locks, 1);
     }
 }
-}
-
-int main (int argc, char** argv)
-{
-    ::testing::InitGoogleTest (&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    return RUN_ALL_TESTS();
 }
