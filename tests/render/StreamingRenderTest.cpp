@@ -10,6 +10,7 @@
 #include "Render.h"
 #include "RenderAnalysis.h"
 #include "ScratchFolder.h"
+#include "TestNoise.h"
 
 #include <atomic>
 #include <cmath>
@@ -64,11 +65,9 @@ struct NoProgress : RenderProgress
 std::vector<float> noise (int length, uint32_t seed)
 {
     std::vector<float> out ((size_t) length);
+    testsupport::LcgNoise source { seed };
     for (auto& x : out)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = (float) ((double) (int32_t) seed / 2147483648.0);
-    }
+        x = (float) source.next();
     return out;
 }
 
