@@ -1,137 +1,14 @@
 #include <gtest/gtest.h>
-#include <juce_events/juce_events.h>
 
 #include "ParameterIds.h"
 #include "PluginProcessor.h"
 
-#include <cstdlib>
+#include "HeapCounter.h"
+
 #include <mutex>
-#include <new>
-#include <pthread.h>
 
-// Counts every heap allocation, every free and every mutex lock made on the
-// test thread while counting is on: global operator new and delete here, the
-// malloc family, free and pthread_mutex_lock through the linker's --wrap (the
-// DSP's aligned storage and JUCE's heap blocks call malloc directly, JUCE's
-// critical sections and std::mutex lock through pthread).
-namespace
-{
-thread_local bool counting = false;
-thread_local long allocations = 0;
-thread_local long frees = 0;
-thread_local long locks = 0;
-
-void noteAllocation() noexcept
-{
-    if (counting)
-        ++allocations;
-}
-
-struct Counts
-{
-    long allocations = 0, frees = 0, locks = 0;
-
-    Counts& operator+= (const Counts& other) noexcept
-    {
-        allocations += other.allocations;
-        frees += other.frees;
-        locks += other.locks;
-        return *this;
-    }
-};
-
-struct CountedScope
-{
-    CountedScope()
-    {
-        allocations = frees = locks = 0;
-        counting = true;
-    }
-    ~CountedScope() { counting = false; }
-    Counts counts() const { return { allocations, frees, locks }; }
-};
-}
-
-extern "C"
-{
-    void* __real_malloc (std::size_t);
-    void* __real_calloc (std::size_t, std::size_t);
-    void* __real_realloc (void*, std::size_t);
-    void* __real_aligned_alloc (std::size_t, std::size_t);
-    int __real_posix_memalign (void**, std::size_t, std::size_t);
-    void __real_free (void*);
-    int __real_pthread_mutex_lock (pthread_mutex_t*);
-
-    void* __wrap_malloc (std::size_t size)
-    {
-        noteAllocation();
-        return __real_malloc (size);
-    }
-    void* __wrap_calloc (std::size_t n, std::size_t size)
-    {
-        noteAllocation();
-        return __real_calloc (n, size);
-    }
-    void* __wrap_realloc (void* p, std::size_t size)
-    {
-        noteAllocation();
-        return __real_realloc (p, size);
-    }
-    void* __wrap_aligned_alloc (std::size_t alignment, std::size_t size)
-    {
-        noteAllocation();
-        return __real_aligned_alloc (alignment, size);
-    }
-    int __wrap_posix_memalign (void** p, std::size_t alignment, std::size_t size)
-    {
-        noteAllocation();
-        return __real_posix_memalign (p, alignment, size);
-    }
-    void __wrap_free (void* p)
-    {
-        if (counting && p != nullptr)
-            ++frees;
-        __real_free (p);
-    }
-    int __wrap_pthread_mutex_lock (pthread_mutex_t* m)
-    {
-        if (counting)
-            ++locks;
-        return __real_pthread_mutex_lock (m);
-    }
-}
-
-void* operator new (std::size_t size)
-{
-    noteAllocation();
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[] (std::size_t size) { return operator new (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return std::malloc (size == 0 ? 1 : size);
-}
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
-void* operator new (std::size_t size, std::align_val_t alignment)
-{
-    noteAllocation();
-    const auto a = (std::size_t) alignment;
-    if (void* p = std::aligned_alloc (a, (size + a - 1) / a * a))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[] (std::size_t size, std::align_val_t alignment) { return operator new (size, alignment); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+using velmora::test::heap::CountedScope;
+using velmora::test::heap::Counts;
 
 namespace
 {
@@ -288,11 +165,4 @@ TEST_F (AllocationTest, PrepareReservesAndTheLargestSizesFitInIt)
         EXPECT_EQ (scope.counts().locks, 1);
     }
 }
-}
-
-int main (int argc, char** argv)
-{
-    ::testing::InitGoogleTest (&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    return RUN_ALL_TESTS();
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "ParameterIds.h"
+#include "RestTolerance.h"
 #include "ReverbEngine.h"
 #include "reference/ReverbEngine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,37 +17,31 @@
 // straightforward form every faster or allocation-free engine must equal.
 namespace velmora::testing
 {
-// The fourteen parameters in host order, each in its own unit.
-enum Param
-{
-    dryLevel,
-    earlyLevel,
-    earlySendLevel,
-    lateLevel,
-    stereoWidth,
-    earlyDamping,
-    earlyRoomSize,
-    lateDamping,
-    lateDiffusion,
-    latePredelay,
-    lateRoomSize,
-    lateDecay,
-    lateSpin,
-    lateWander,
-    numParams
-};
-
 constexpr bool sameText (const char* a, const char* b) { return *a == *b && (*a == 0 || sameText (a + 1, b + 1)); }
 
-// The order and the names are the plug-in's.
-static_assert (numParams == ParameterIds::count);
-static_assert (sameText (ParameterIds::all[dryLevel], "dryLevel") && sameText (ParameterIds::all[earlyLevel], "earlyLevel")
-               && sameText (ParameterIds::all[earlySendLevel], "earlySendLevel") && sameText (ParameterIds::all[lateLevel], "lateLevel")
-               && sameText (ParameterIds::all[stereoWidth], "stereoWidth") && sameText (ParameterIds::all[earlyDamping], "earlyDamping")
-               && sameText (ParameterIds::all[earlyRoomSize], "earlyRoomSize") && sameText (ParameterIds::all[lateDamping], "lateDamping")
-               && sameText (ParameterIds::all[lateDiffusion], "lateDiffusion") && sameText (ParameterIds::all[latePredelay], "latePredelay")
-               && sameText (ParameterIds::all[lateRoomSize], "lateRoomSize") && sameText (ParameterIds::all[lateDecay], "lateDecay")
-               && sameText (ParameterIds::all[lateSpin], "lateSpin") && sameText (ParameterIds::all[lateWander], "lateWander"));
+constexpr int hostIndex (const char* id, int i = 0)
+{
+    return i == ParameterIds::count ? -1 : (sameText (ParameterIds::all[i], id) ? i : hostIndex (id, i + 1));
+}
+
+// The parameters' host indices, each value in the parameter's own unit: the
+// order is the plug-in's list (ParameterIds::all).
+inline constexpr int dryLevel = hostIndex (ParameterIds::dryLevel);
+inline constexpr int earlyLevel = hostIndex (ParameterIds::earlyLevel);
+inline constexpr int earlySendLevel = hostIndex (ParameterIds::earlySendLevel);
+inline constexpr int lateLevel = hostIndex (ParameterIds::lateLevel);
+inline constexpr int stereoWidth = hostIndex (ParameterIds::stereoWidth);
+inline constexpr int earlyDamping = hostIndex (ParameterIds::earlyDamping);
+inline constexpr int earlyRoomSize = hostIndex (ParameterIds::earlyRoomSize);
+inline constexpr int lateDamping = hostIndex (ParameterIds::lateDamping);
+inline constexpr int lateDiffusion = hostIndex (ParameterIds::lateDiffusion);
+inline constexpr int latePredelay = hostIndex (ParameterIds::latePredelay);
+inline constexpr int lateRoomSize = hostIndex (ParameterIds::lateRoomSize);
+inline constexpr int lateDecay = hostIndex (ParameterIds::lateDecay);
+inline constexpr int lateSpin = hostIndex (ParameterIds::lateSpin);
+inline constexpr int lateWander = hostIndex (ParameterIds::lateWander);
+inline constexpr int numParams = ParameterIds::count;
+static_assert (numParams == 14, "setParam routes each of the fourteen");
 
 template <typename Engine>
 void setParam (Engine& e, int param, float v)
@@ -130,16 +124,8 @@ struct Script
     std::function<bool (int64_t endFrame)> finished;
 };
 
-// Up to the block in which either reverberator first begins a rest, every
-// sample must equal the reference's bit for bit. From there on (the reference
-// never rests) within the floor below which the rest drops what is left, or,
-// once a sample has woken it, within 2^-16 (-96 dB) of the loudest reference
-// sample since the rest: the reference still holds what the rest dropped,
-// which can tip a rounding of a louder sample by a unit in its last place;
-// from there the two runs' rounding noise no longer matches, and in the long
-// presets at high rates it builds up to some -120 dB of the loudest sample.
-// A fault of the rest itself (modulation, positions, stale line contents)
-// shows at the level of the signal.
+// The samples outside the rest's tolerance (RestTolerance.h), the first of
+// either reverberator's rests counting.
 struct Mismatch
 {
     int64_t frame = -1; // -1: every sample equal, or within the floor after a rest
@@ -150,14 +136,6 @@ struct Mismatch
     int64_t restFrame = -1; // first frame of the block in which a rest first began
     double largestAfterRest = 0.0; // largest difference from there on
 };
-
-inline bool sameBits (float a, float b) noexcept
-{
-    uint32_t x, y;
-    std::memcpy (&x, &a, sizeof x);
-    std::memcpy (&y, &b, sizeof y);
-    return x == y;
-}
 
 template <typename Engine>
 struct ScriptRunner
@@ -202,8 +180,8 @@ inline Mismatch compareWithReference (const Script& s)
     ref->start (s);
 
     Mismatch result;
+    velmora::test::RestTolerance tolerance;
     size_t nextChange = 0, nextRate = 0, nextBlock = 0;
-    double loudestSinceRest = 0.0;
     const auto restsBegun = [&fast]
     { return fast->engine.early.restsBegun + fast->engine.late.restsBegun; };
     for (int64_t frame = 0; frame < s.frames;)
@@ -225,8 +203,7 @@ inline Mismatch compareWithReference (const Script& s)
         const int n = (int) std::min<int64_t> (size, s.frames - frame);
         const int restsBefore = restsBegun();
         fast->block (s, frame, n);
-        if (result.restFrame < 0 && restsBegun() != restsBefore)
-            result.restFrame = frame;
+        tolerance.blockRan (frame, restsBegun() != restsBefore);
         ref->block (s, frame, n);
         if (s.inspect)
             s.inspect (fast->engine, frame + n);
@@ -237,19 +214,8 @@ inline Mismatch compareWithReference (const Script& s)
             {
                 const float got = ch == 0 ? fast->outL[(size_t) i] : fast->outR[(size_t) i];
                 const float expected = ch == 0 ? ref->outL[(size_t) i] : ref->outR[(size_t) i];
-                if (result.restFrame >= 0)
-                    loudestSinceRest = std::max (loudestSinceRest, std::abs ((double) expected));
-                if (sameBits (got, expected))
+                if (tolerance.accepts (got, expected))
                     continue;
-                if (result.restFrame >= 0)
-                {
-                    const double d = std::abs ((double) got - (double) expected);
-                    if (d < (double) velmora::dsp::silence::quietFloor || d <= std::ldexp (loudestSinceRest, -16))
-                    {
-                        result.largestAfterRest = std::max (result.largestAfterRest, d);
-                        continue;
-                    }
-                }
                 if (result.frame < 0)
                 {
                     result.frame = frame + i;
@@ -264,6 +230,8 @@ inline Mismatch compareWithReference (const Script& s)
         if (s.finished && s.finished (frame))
             break;
     }
+    result.restFrame = tolerance.restFrame;
+    result.largestAfterRest = tolerance.largestAfterRest;
     return result;
 }
 } // namespace velmora::testing

@@ -1,6 +1,7 @@
 #include "StateFixture.h"
 
 #include <BinaryData.h>
+#include <FactoryPresets.h>
 
 #include <algorithm>
 #include <iterator>
@@ -113,6 +114,20 @@ TEST_F (PresetManagerTest, EveryEntryLoadsItsNameValuesAndRecord)
         EXPECT_EQ (presets().getSelectedPreset(), i) << row.name;
         EXPECT_FALSE (undoManager().canUndo()) << row.name;
         expectValuesOf (row);
+    }
+}
+
+// The list the JUCE-free tests and the late-decay tool read is the plug-in's,
+// name for name and text for text.
+TEST_F (PresetManagerTest, FactoryListForTheToolsIsThePluginsList)
+{
+    ASSERT_EQ (std::size (velmora::presets::factoryPresets) + 1, (size_t) presets().getNumPresets());
+    for (int i = 1; i < presets().getNumPresets(); ++i)
+    {
+        const auto& preset = velmora::presets::factoryPresets[i - 1];
+        EXPECT_EQ (presets().getPresetName (i), preset.name);
+        const auto embedded = juce::String::fromUTF8 (presetRows[i].data, presetRows[i].sizeBytes);
+        EXPECT_EQ (embedded.removeCharacters ("\r"), juce::String (preset.xml).removeCharacters ("\r")) << preset.name;
     }
 }
 

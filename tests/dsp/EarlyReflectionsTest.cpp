@@ -1,4 +1,5 @@
-#include "CountingNew.h"
+#include "FloatBits.h"
+#include "HeapCounter.h"
 
 #include "dsp/earlyreflections_f.h"
 #include "dsp/tankreverb_f.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -135,13 +135,6 @@ void referenceProcess (earlyreflections_f& r, const float* inL, const float* inR
         const float w2 = r.lowpassR.process (v2);
         outR[i] = outR[i] + w2;
     }
-}
-
-std::uint32_t bitsOf (float x)
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
 }
 
 // The 18 reflections of set 0 at 48 kHz: positions trunc(48000 D) on the left
@@ -616,10 +609,10 @@ TEST (EarlyReflections, ProcessAllocatesNothing)
     er.setPredelaySamples (40);
     StereoRun run (4096);
     run.inL.assign (run.inL.size(), 0.25f);
-    const auto before = velmora::test::allocationCount();
+    const auto before = velmora::test::heap::allocations();
     run.run (er, 512);
     run.run (er, 13);
-    EXPECT_EQ (velmora::test::allocationCount(), before);
+    EXPECT_EQ (velmora::test::heap::allocations(), before);
 }
 
 // Room-size changes up to the capacity limit re-length the lines and reload
@@ -632,15 +625,15 @@ TEST (EarlyReflections, SizeChangesWithinTheCapacityAllocateNothing)
     er.setSampleRate (192000.0f);
     StereoRun run (256);
     run.inL.assign (run.inL.size(), 0.25f);
-    const auto before = velmora::test::allocationCount();
+    const auto before = velmora::test::heap::allocations();
     for (float factor : { 3.6f, 0.4f, 1.7f, 3.6f })
     {
         er.setSizeFactor (factor);
         run.run (er, 64);
     }
-    EXPECT_EQ (velmora::test::allocationCount(), before);
+    EXPECT_EQ (velmora::test::heap::allocations(), before);
     er.setSizeFactor (4.0f);
-    EXPECT_GT (velmora::test::allocationCount(), before);
+    EXPECT_GT (velmora::test::heap::allocations(), before);
 }
 
 TEST (EarlyReflections, ProcessWithoutSamplesWritesNothing)
@@ -711,17 +704,8 @@ TEST (EarlyReflections, BlockedTapSumsMatchPerSampleOrderExactly)
             start += n;
         }
 
-        int mismatches = 0;
-        for (int i = 0; i < run.length() && mismatches < 5; ++i)
-        {
-            const auto at = static_cast<size_t> (i);
-            if (bitsOf (run.outL[at]) != bitsOf (refL[at]) || bitsOf (run.outR[at]) != bitsOf (refR[at]))
-            {
-                ++mismatches;
-                ADD_FAILURE() << "sample " << i << ": " << run.outL[at] << " / " << refL[at] << ", "
-                              << run.outR[at] << " / " << refR[at];
-            }
-        }
+        EXPECT_TRUE (velmora::test::bitIdentical (run.outL, refL)) << "left";
+        EXPECT_TRUE (velmora::test::bitIdentical (run.outR, refR)) << "right";
         EXPECT_NE (run.outL[run.inL.size() - 1], 0.0f);
     }
 }

@@ -2,7 +2,9 @@
 // frozen references, without the engine around it: a difference shows up
 // here at the block that causes it.
 
+#include "FloatBits.h"
 #include "KernelPaths.h"
+#include "RestTolerance.h"
 #include "dsp/earlyreflections_f.h"
 #include "dsp/latereverb_f.h"
 #include "reference/dsp/earlyreflections_f.h"
@@ -15,13 +17,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+using velmora::test::bitIdentical;
+using velmora::test::bitsOf;
+using velmora::test::RestTolerance;
 
 namespace
 {
@@ -52,13 +57,6 @@ void configure (Late& late, const LateCase& c, float diffusion, float decay)
     late.setModulationDepth (c.modulationDepth);
     late.setCombModDepth (c.modulationDepth);
     late.setPredelayMs (4.0f);
-}
-
-uint32_t bitsOf (float x)
-{
-    uint32_t b;
-    std::memcpy (&b, &x, sizeof b);
-    return b;
 }
 
 // Noise in bursts, a NaN and an infinity, and silences; the settings move
@@ -98,14 +96,12 @@ void expectSameAsReference (const LateCase& c, const velmora::dsp::spankernels_f
         refR = fastR;
         fast->process (inL.data(), inR.data(), fastL.data(), fastR.data(), n);
         ref->process (inL.data(), inR.data(), refL.data(), refR.data(), n);
-        for (int i = 0; i < n; ++i)
-        {
-            if (bitsOf (fastL[(size_t) i]) != bitsOf (refL[(size_t) i]) || bitsOf (fastR[(size_t) i]) != bitsOf (refR[(size_t) i]))
-            {
-                ADD_FAILURE() << c.name << ": first difference at frame " << frame + i;
-                return;
-            }
-        }
+        const auto left = bitIdentical (fastL, refL, frame);
+        const auto right = bitIdentical (fastR, refR, frame);
+        EXPECT_TRUE (left) << c.name << ", left";
+        EXPECT_TRUE (right) << c.name << ", right";
+        if (! left || ! right)
+            return;
         frame += n;
 
         if (nextBlock % 50 == 0)
@@ -156,16 +152,12 @@ TEST_P (LateReverbReference, BitForBitOverRatesTypesAndBlocks)
 
 namespace
 {
-// Both reverberators' rest against their references, which never rest: bit
-// for bit up to the block in which the rest begins, then within the floor, or,
-// after a wake-up, within 2^-16 of the loudest reference sample since the rest
-// (what the rest dropped can tip a rounding there, and the two runs' rounding
-// noise then differs).
+// Both reverberators' rest against their references, which never rest, within
+// the rest's tolerance.
 struct RestRun
 {
-    int64_t restFrame = -1; // first frame of the block in which the rest began
+    RestTolerance tolerance;
     int64_t failedFrame = -1;
-    double loudest = 0.0;
     int restsBegun = 0;
 };
 
@@ -177,19 +169,13 @@ void runBlock (Fast& fast, Ref& ref, RestRun& run, const std::vector<float>& inL
     const int before = fast.restsBegun;
     fast.process (inL.data(), inR.data(), fastL.data(), fastR.data(), n);
     ref.process (inL.data(), inR.data(), refL.data(), refR.data(), n);
-    if (run.restFrame < 0 && fast.restsBegun != before)
-        run.restFrame = frame;
+    run.tolerance.blockRan (frame, fast.restsBegun != before);
     run.restsBegun = fast.restsBegun;
     for (int i = 0; i < 2 * n && run.failedFrame < 0; ++i)
     {
         const float got = i < n ? fastL[(size_t) i] : fastR[(size_t) (i - n)];
         const float expected = i < n ? refL[(size_t) i] : refR[(size_t) (i - n)];
-        if (run.restFrame >= 0)
-            run.loudest = std::max (run.loudest, (double) std::abs (expected));
-        if (bitsOf (got) == bitsOf (expected))
-            continue;
-        const double d = std::abs ((double) got - (double) expected);
-        if (run.restFrame < 0 || ! (d < (double) velmora::dsp::silence::quietFloor || d <= std::ldexp (run.loudest, -16)))
+        if (! run.tolerance.accepts (got, expected))
             run.failedFrame = frame + i % n;
     }
 }
@@ -297,7 +283,7 @@ void expectLateRest (const LateRestCase& c)
     while (frame < end)
         play (frame < end - (int64_t) (0.5f * c.rate));
     EXPECT_EQ (run.failedFrame, -1) << c.name << ": outside the floor from frame " << run.failedFrame << " (rest from "
-                                    << run.restFrame << ")";
+                                    << run.tolerance.restFrame << ")";
 }
 } // namespace
 
@@ -361,5 +347,5 @@ TEST_P (LateReverbReference, EarlyReflectionsRestAcrossAResize)
     }
     while (frame < 1200000)
         play (frame % 48000 < 4800);
-    EXPECT_EQ (run.failedFrame, -1) << "outside the floor from frame " << run.failedFrame << " (rest from " << run.restFrame << ")";
+    EXPECT_EQ (run.failedFrame, -1) << "outside the floor from frame " << run.failedFrame << " (rest from " << run.tolerance.restFrame << ")";
 }

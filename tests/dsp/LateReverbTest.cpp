@@ -1,5 +1,5 @@
-#include "CountingNew.h"
 #include "GoldenRender.h"
+#include "HeapCounter.h"
 #include "LateReverbSetup.h"
 
 #include "dsp/latereverb_f.h"
@@ -479,16 +479,16 @@ TEST (LateReverb, ProcessAllocatesNothing)
     for (int type : { 2, 30 })
     {
         auto late = makeLate (48000.0f, type);
-        const auto before = velmora::test::allocationCount();
+        const auto before = velmora::test::heap::allocations();
         for (int b = 0; b < 80; ++b)
             late->process (inL.data(), inR.data(), outL.data(), outR.data(), 512);
         late->clear();
         late->process (inL.data(), inR.data(), outL.data(), outR.data(), 512);
-        EXPECT_EQ (velmora::test::allocationCount(), before) << "type " << type;
+        EXPECT_EQ (velmora::test::heap::allocations(), before) << "type " << type;
 
         // The comb delay is one of the settings that reallocate.
         late->setCombModDelay (30.0f);
-        EXPECT_GT (velmora::test::allocationCount(), before);
+        EXPECT_GT (velmora::test::heap::allocations(), before);
     }
 }
 
@@ -505,7 +505,7 @@ TEST (LateReverb, SizeAndPredelayChangesWithinTheCapacityAllocateNothing)
         auto late = makeLate (48000.0f);
         late->setCapacityLimits (3.6f, 200.0f);
         late->setSampleRate (rate);
-        const auto before = velmora::test::allocationCount();
+        const auto before = velmora::test::heap::allocations();
         for (float factor : { 3.6f, 0.4f, 2.0f, 3.6f, 1.0f })
         {
             late->setSizeFactor (factor);
@@ -515,9 +515,9 @@ TEST (LateReverb, SizeAndPredelayChangesWithinTheCapacityAllocateNothing)
                 late->process (inL.data(), inR.data(), outL.data(), outR.data(), 64);
             }
         }
-        EXPECT_EQ (velmora::test::allocationCount(), before) << rate;
+        EXPECT_EQ (velmora::test::heap::allocations(), before) << rate;
         late->setSizeFactor (4.0f);
-        EXPECT_GT (velmora::test::allocationCount(), before) << rate;
+        EXPECT_GT (velmora::test::heap::allocations(), before) << rate;
     }
 }
 

@@ -1,7 +1,7 @@
 // Every fixed-line block keeps its history over a resize in the same way: on
 // growth the stored samples come out later by the growth, on a shrink the
 // newest survive. The modulated and nested blocks restart from silence.
-#include "CountingNew.h"
+#include "HeapCounter.h"
 #include "dsp/allpassdelay_f.h"
 #include "dsp/dampedcomb_f.h"
 #include "dsp/fifodelay_f.h"
@@ -79,10 +79,10 @@ void checkCarryOver (const char* blockName, float feedback, Process process)
                     block.reserve (row.from + row.to + 3);
                 process (block, static_cast<float> (n));
             }
-            const auto before = velmora::test::allocationCount();
+            const auto before = velmora::test::heap::allocations();
             block.resize (row.to);
             if (reserved)
-                EXPECT_EQ (velmora::test::allocationCount(), before) << blockName << ": " << row.name;
+                EXPECT_EQ (velmora::test::heap::allocations(), before) << blockName << ": " << row.name;
 
             const auto expected = expectedAfterResize (row);
             std::vector<float> out;
@@ -192,11 +192,11 @@ TEST (ResizeCarryOver, ReservedBlocksRestartSilentWithoutAllocating)
         n3.process (1.0f, 0.4f);
     }
 
-    const auto before = velmora::test::allocationCount();
+    const auto before = velmora::test::heap::allocations();
     mod.resize (30, 5);
     n2.resize (5, 3);
     n3.resize (11, 3, 2, 6);
-    EXPECT_EQ (velmora::test::allocationCount(), before);
+    EXPECT_EQ (velmora::test::heap::allocations(), before);
     for (int n = 0; n < 200; ++n)
     {
         ASSERT_EQ (mod.process (0.0f, 0.1f), 0.0f) << n;

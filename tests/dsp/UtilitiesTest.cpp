@@ -1,4 +1,5 @@
 #include "dsp/Utilities.h"
+#include "FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 using namespace velmora::dsp;
+using velmora::test::bitsOf;
 
 TEST (FlushNonNormal, PassesNormalsAndZerosOnly)
 {
@@ -53,12 +55,6 @@ TEST (FlushNonNormal, MatchesTheClassificationOnEveryBoundary)
     {
         const int kind = std::fpclassify (x);
         return (kind == FP_NORMAL || kind == FP_ZERO) ? x : 0.0f;
-    };
-    auto bitsOf = [] (float x)
-    {
-        std::uint32_t b;
-        std::memcpy (&b, &x, sizeof b);
-        return b;
     };
     auto check = [&] (std::uint32_t pattern)
     {
@@ -172,12 +168,6 @@ TEST (Decibels, Conversions)
 // bit, for every class of value and a spread of bit patterns.
 TEST (FlushNonNormal, ComparedFormGivesTheSameBits)
 {
-    auto bitsOf = [] (float x)
-    {
-        uint32_t u;
-        std::memcpy (&u, &x, sizeof u);
-        return u;
-    };
     std::vector<float> values = { 0.0f, -0.0f, FLT_MIN, -FLT_MIN, FLT_MAX, -FLT_MAX, FLT_TRUE_MIN, -FLT_TRUE_MIN, FLT_MIN * 0.5f, 1.0f, -3.5f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), std::nextafter (FLT_MIN, 0.0f) };
     for (uint32_t u = 0; u < 0xffffff00u; u += 0x00fff1u)
     {

@@ -1,4 +1,5 @@
 #include "HostFixture.h"
+#include "HostedWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,13 +18,12 @@
 namespace
 {
 using host::Format;
+using host::pump;
 using Set = juce::AudioChannelSet;
 
 class HostTorture : public host::HostFixture
 {
 protected:
-    static void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
-
     static bool setInputLayout (juce::AudioPluginInstance& instance, bool stereo)
     {
         juce::AudioProcessor::BusesLayout layout;
@@ -218,22 +218,16 @@ TEST_P (HostTorture, HostThreadsMeetWhileAudioRuns)
 
             if (vst3)
             {
-                std::unique_ptr<juce::AudioProcessorEditor> window (instance->createEditorIfNeeded());
+                auto window = host::openEditorWindow (*instance, 50);
                 ASSERT_NE (window, nullptr);
-                window->addToDesktop (0);
-                window->setVisible (true);
-                pump (50);
-                window->setSize (900 + 100 * round, 700);
-                pump (50);
-                window->setSize (1024, 768);
-                pump (50);
-                // Hidden first so the framework's queued configure calls do not
-                // reach a deleted window (see the editor tests).
-                window->setVisible (false);
-                pump (50);
-                window.reset();
+                host::resizeEditorWindow (*window, 900 + 100 * round, 700, 50);
+                host::resizeEditorWindow (*window, 1024, 768, 50);
+                host::closeEditorWindow (window, 50); // ends with the round's pump
             }
-            pump (50);
+            else
+            {
+                pump (50);
+            }
         }
 
         // Paced audio at the largest blocks needs a moment for enough of them.

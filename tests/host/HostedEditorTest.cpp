@@ -1,4 +1,5 @@
 #include "HostFixture.h"
+#include "HostedWindow.h"
 
 #include "PluginProcessor.h"
 
@@ -18,39 +19,12 @@ using host::Format;
 class HostedEditor : public host::HostFixture
 {
 protected:
-    static void pump (int milliseconds = 200) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+    // Each window step lets the message loop run this long.
+    static constexpr int settleMs = 200;
 
-    // The host's window for the plug-in's view, on the desktop and showing.
-    static std::unique_ptr<juce::AudioProcessorEditor> openWindow (juce::AudioPluginInstance& instance)
-    {
-        std::unique_ptr<juce::AudioProcessorEditor> window (instance.createEditorIfNeeded());
-        EXPECT_NE (window, nullptr);
-        if (window != nullptr)
-        {
-            window->addToDesktop (0);
-            window->setVisible (true);
-            pump();
-        }
-        return window;
-    }
-
-    static void resize (juce::Component& window, int width, int height)
-    {
-        window.setSize (width, height);
-        pump();
-    }
-
-    // The framework's embedding answers the plug-in window's configure events
-    // with an asynchronous call that does not check whether the host window
-    // still exists; hiding first and letting those calls run keeps them from
-    // reaching a deleted window.
-    static void close (std::unique_ptr<juce::AudioProcessorEditor>& window)
-    {
-        window->setVisible (false);
-        pump();
-        window.reset();
-        pump();
-    }
+    static std::unique_ptr<juce::AudioProcessorEditor> openWindow (juce::AudioPluginInstance& instance) { return host::openEditorWindow (instance, settleMs); }
+    static void resize (juce::Component& window, int width, int height) { host::resizeEditorWindow (window, width, height, settleMs); }
+    static void close (std::unique_ptr<juce::AudioProcessorEditor>& window) { host::closeEditorWindow (window, settleMs); }
 
     static juce::String sizeOf (const juce::Component& c) { return juce::String (c.getWidth()) + "x" + juce::String (c.getHeight()); }
 
@@ -59,7 +33,7 @@ protected:
     // One row of pixels after another; empty if the window cannot be read.
     static std::vector<unsigned long> pixelsOf (juce::Component& window)
     {
-        pump (400);
+        host::pump (400);
         std::vector<unsigned long> pixels;
         auto* peer = window.getPeer();
         auto* display = XOpenDisplay (nullptr);

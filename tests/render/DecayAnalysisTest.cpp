@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DecayAnalysis.h"
+#include "TestNoise.h"
 
 #include <cmath>
 
@@ -13,13 +14,11 @@ namespace
 std::vector<float> decayingNoise (double rt60, double sampleRate, double seconds)
 {
     std::vector<float> out ((size_t) (seconds * sampleRate));
-    uint32_t state = 1;
+    testsupport::LcgNoise noise { 1 };
     for (size_t i = 0; i < out.size(); ++i)
     {
-        state = state * 1664525u + 1013904223u;
-        const double noise = (double) (int32_t) state / 2147483648.0;
         const double t = (double) i / sampleRate;
-        out[i] = (float) (noise * std::pow (10.0, -3.0 * t / rt60));
+        out[i] = (float) (noise.next() * std::pow (10.0, -3.0 * t / rt60));
     }
     return out;
 }

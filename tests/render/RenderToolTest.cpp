@@ -7,6 +7,7 @@
 #include "PresetManager.h"
 #include "ScratchFolder.h"
 #include "StateBlock.h"
+#include "TestNoise.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -145,15 +146,12 @@ juce::MemoryBlock bytesOf (const juce::File& file)
 juce::AudioBuffer<float> music (int channels, int length, double rate)
 {
     juce::AudioBuffer<float> buffer (channels, length);
-    uint32_t state = 7;
+    testsupport::LcgNoise noise { 7 };
     for (int i = 0; i < length; ++i)
     {
         const double t = std::fmod ((double) i / rate, 0.5);
         for (int c = 0; c < channels; ++c)
-        {
-            state = state * 1664525u + 1013904223u;
-            buffer.setSample (c, i, (float) (0.5 * std::exp (-8.0 * t) * (double) (int32_t) state / 2147483648.0));
-        }
+            buffer.setSample (c, i, (float) (0.5 * std::exp (-8.0 * t) * noise.next()));
     }
     return buffer;
 }

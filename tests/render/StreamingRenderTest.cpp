@@ -11,6 +11,7 @@
 #include "Render.h"
 #include "RenderAnalysis.h"
 #include "ScratchFolder.h"
+#include "TestNoise.h"
 
 #include <atomic>
 #include <cmath>
@@ -65,11 +66,9 @@ struct NoProgress : RenderProgress
 std::vector<float> noise (int length, uint32_t seed)
 {
     std::vector<float> out ((size_t) length);
+    testsupport::LcgNoise source { seed };
     for (auto& x : out)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = (float) ((double) (int32_t) seed / 2147483648.0);
-    }
+        x = (float) source.next();
     return out;
 }
 
@@ -93,7 +92,7 @@ void inChunks (const std::vector<std::vector<float>>& data, const std::vector<in
 
 TEST (StreamingRender, AnHourRendersInBoundedMemory)
 {
-#if ! VELMORA_HEAP_COUNTER
+#if ! VELMORA_HEAP_BYTES
     GTEST_SKIP() << "the heap is counted only without the sanitizers";
 #else
     const testsupport::ScratchFolder scratch ("velmora-stream-test");
@@ -115,11 +114,11 @@ TEST (StreamingRender, AnHourRendersInBoundedMemory)
     input.sampleRate = HourOfClicks::rate;
     input.bitsPerSample = 16;
 
-    const auto before = heapcounter::current();
-    heapcounter::resetPeak();
+    const auto before = velmora::test::heap::bytesInUse();
+    velmora::test::heap::resetPeak();
     NoProgress progress;
     const auto result = renderInput (std::move (input), job, options, {}, progress);
-    const auto peakGrowth = heapcounter::peak() - before;
+    const auto peakGrowth = velmora::test::heap::peakBytes() - before;
 
     // Whole buffers would take 3 x 4 bytes per sample: 345 MB for the input and the stereo output.
     constexpr std::size_t bound = 48u << 20;

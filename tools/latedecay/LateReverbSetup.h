@@ -1,10 +1,15 @@
 #pragma once
 
+#include "FactoryPresets.h"
 #include "ReverbEngine.h"
 #include "dsp/latereverb_f.h"
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 // The late reverberator as the engine sets it up: its fixed configuration, then
@@ -23,45 +28,36 @@ struct LateSettings
     float wanderPercent;
 };
 
-// The late settings of the factory presets, in list order (entry 0 repeats 8).
+// A parameter's value in a preset file's text (<PARAM id="..." value="..."/>),
+// read through double as the framework reads it.
+inline float presetValue (const char* xml, const char* id)
+{
+    const std::string key = std::string ("id=\"") + id + "\"";
+    const char* element = std::strstr (xml, key.c_str());
+    const char* value = element != nullptr ? std::strstr (element, "value=\"") : nullptr;
+    if (value == nullptr || value > std::strstr (element, "/>"))
+        throw std::runtime_error (std::string ("a factory preset has no ") + id);
+    return static_cast<float> (std::strtod (value + 7, nullptr));
+}
+
+// The late settings of the factory presets, in list order, read from the
+// preset files the plug-in embeds (without its default entry, which repeats
+// Medium Room).
 inline const std::vector<LateSettings>& presetLateSettings()
 {
-    static const std::vector<LateSettings> table {
-        { "Small Room", 8000, 50, 15, 0.3f, 0.5f, 40 },
-        { "Small Room (Bright)", 16000, 45, 15, 0.3f, 0.5f, 40 },
-        { "Small Room (Dark)", 3600, 60, 15, 0.5f, 1, 20 },
-        { "Small Room (Drum)", 6500, 20, 15, 0.3f, 1, 20 },
-        { "Small Room (Vocal)", 5500, 70, 15, 0.6f, 2, 0 },
-        { "Small Room (Tiled)", 8500, 10, 60, 0.3f, 2, 0 },
-        { "Small Room (Wooden)", 9000, 100, 5, 0.3f, 1, 20 },
-        { "Medium Room", 8000, 57, 30, 0.6f, 0.5f, 40 },
-        { "Medium Room (Bright)", 16000, 52, 30, 0.6f, 0.5f, 40 },
-        { "Medium Room (Dark)", 3600, 65, 30, 0.8f, 1, 20 },
-        { "Medium Room (Drum)", 6500, 25, 25, 0.6f, 1, 20 },
-        { "Medium Room (Vocal)", 5500, 75, 30, 0.9f, 2, 0 },
-        { "Medium Room (Tiled)", 8500, 10, 65, 0.6f, 2, 0 },
-        { "Medium Room (Wooden)", 9000, 100, 20, 0.6f, 1, 20 },
-        { "Large Room", 8000, 64, 45, 1.2f, 0.5f, 40 },
-        { "Large Room (Bright)", 16000, 59, 45, 1.2f, 0.5f, 40 },
-        { "Large Room (Dark)", 3600, 70, 45, 1.4f, 1, 20 },
-        { "Large Room (Drum)", 6500, 30, 35, 1.2f, 1, 20 },
-        { "Large Room (Vocal)", 5500, 80, 45, 1.5f, 2, 0 },
-        { "Large Room (Tiled)", 8500, 10, 70, 1.2f, 2, 0 },
-        { "Large Room (Wooden)", 9000, 100, 35, 1.2f, 1, 20 },
-        { "Very Large Room", 8000, 70, 60, 2.0f, 0.5f, 40 },
-        { "Very Large Room (Bright)", 16000, 65, 60, 2.0f, 0.5f, 40 },
-        { "Very Large Room (Dark)", 3600, 75, 60, 2.2f, 1, 20 },
-        { "Very Large Room (Drum)", 6500, 35, 45, 2.0f, 1, 20 },
-        { "Very Large Room (Vocal)", 5500, 85, 60, 2.3f, 2, 0 },
-        { "Very Large Room (Tiled)", 8500, 10, 75, 2.0f, 2, 0 },
-        { "Very Large Room (Wooden)", 9000, 100, 50, 2.0f, 1, 20 },
-        { "Shimmer", 8000, 50, 15, 6, 0.5f, 40 },
-        { "Live", 9000, 25, 20, 1.5f, 2, 80 },
-        { "Echo Chamber", 9000, 20, 30, 4, 2, 80 },
-        { "Tunnel", 6000, 80, 65, 8, 0.5f, 10 },
-        { "Long Reverb (12s)", 10000, 80, 25, 12, 1, 20 },
-        { "Long Reverb (30s)", 9000, 80, 25, 30, 1, 20 },
-    };
+    static const std::vector<LateSettings> table = []
+    {
+        std::vector<LateSettings> settings;
+        for (const auto& preset : presets::factoryPresets)
+            settings.push_back ({ preset.name,
+                                  presetValue (preset.xml, "lateDamping"),
+                                  presetValue (preset.xml, "lateDiffusion"),
+                                  presetValue (preset.xml, "lateRoomSize"),
+                                  presetValue (preset.xml, "lateDecay"),
+                                  presetValue (preset.xml, "lateSpin"),
+                                  presetValue (preset.xml, "lateWander") });
+        return settings;
+    }();
     return table;
 }
 
