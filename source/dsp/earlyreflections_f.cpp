@@ -213,17 +213,22 @@ void earlyreflections_f::loadTaps (const float* delaysS,
     float longestL = 0.0f;
     float longestR = 0.0f;
 
+    // Through plain pointers: unique_ptr's [] takes an unsigned index.
+    float* const gainL = tapGainL.get();
+    float* const gainR = tapGainR.get();
+    float* const delayL = tapDelayL.get();
+    float* const delayR = tapDelayR.get();
     for (int k = 0; k < count; ++k)
     {
-        tapGainL[k] = gains[k];
-        tapGainR[k] = gainOffsets[k] + gains[k];
-        tapDelayL[k] = nonNegative (scaledRate * delaysS[k]);
-        tapDelayR[k] = nonNegative (scaledRate * (delayOffsetsS[k] + delaysS[k]));
+        gainL[k] = gains[k];
+        gainR[k] = gainOffsets[k] + gains[k];
+        delayL[k] = nonNegative (scaledRate * delaysS[k]);
+        delayR[k] = nonNegative (scaledRate * (delayOffsetsS[k] + delaysS[k]));
 
-        if (tapDelayL[k] > longestL)
-            longestL = tapDelayL[k];
-        if (tapDelayR[k] > longestR)
-            longestR = tapDelayR[k];
+        if (delayL[k] > longestL)
+            longestL = delayL[k];
+        if (delayR[k] > longestR)
+            longestR = delayR[k];
     }
 
     // Silent from here on; the lines are zeroed as the taps reach them.
