@@ -123,11 +123,27 @@ struct latereverb_f::WavefrontStage
     int readPos;
     int writePos;
     int depth;
+    // The least and greatest offset of `read` over the run (offsetRange).
+    int readLo;
+    int readHi;
 
     // jitter is +j or -j per sample: gainBase + (-j) is gainBase - j exactly.
     static WavefrontStage from (const modallpass_f& a, const float* in, float* out, const ReadPoint* read, const float* jitter) noexcept
     {
-        return { a.buffer, in, out, read, jitter, a.gainBase, a.interp, a.depthSamples, a.size, a.readPos, a.writePos, a.depth };
+        return { a.buffer, in, out, read, jitter, a.gainBase, a.interp, a.depthSamples, a.size, a.readPos, a.writePos, a.depth, 0, 0 };
+    }
+
+    // Every stage that shares read points shares their range: it is found
+    // once per array, not once per stage.
+    static void offsetRange (const ReadPoint* read, int count, int& lo, int& hi) noexcept
+    {
+        lo = count > 0 ? read[0].offset : 0;
+        hi = lo;
+        for (int i = 1; i < count; ++i)
+        {
+            lo = read[i].offset < lo ? read[i].offset : lo;
+            hi = read[i].offset > hi ? read[i].offset : hi;
+        }
     }
 
     // Whether every read of the run lands on a sample written before the run:
@@ -137,14 +153,7 @@ struct latereverb_f::WavefrontStage
     // which reads as it always has).
     bool readsOnlyOlderSamples (int count) const noexcept
     {
-        int lo = read[0].offset;
-        int hi = lo;
-        for (int i = 1; i < count; ++i)
-        {
-            lo = read[i].offset < lo ? read[i].offset : lo;
-            hi = read[i].offset > hi ? read[i].offset : hi;
-        }
-        return hi <= 2 * depth - 1 && lo >= 0 && lo >= 2 * depth - size + count;
+        return readHi <= 2 * depth - 1 && readLo >= 0 && readLo >= 2 * depth - size + count;
     }
 
     void run (int i) noexcept
@@ -926,24 +935,90 @@ void latereverb_f::diffuseTwoStages (WavefrontStage* stages, int count) noexcept
 // recurrence depends on its own line alone, not on the signal of the run:
 // they all run ahead, side by side, one lane each, and each stage's store and
 // output follow as independent samples. This gathers what lanes [first,
-// last) read.
+// last) read, up to gatherWidth lanes with the same read points at a time:
+// each one's reads of the run copied out of its line into a window of its
+// own, so one index per sample serves them all.
 void latereverb_f::interpolateAhead (const WavefrontStage* stages, int first, int last, float* state, int count) noexcept
 {
-    // The read points as the kernel takes them: offsets every this many ints.
-    constexpr int readPointStride = static_cast<int> (sizeof (ReadPoint) / sizeof (int));
-    static_assert (sizeof (ReadPoint) == readPointStride * sizeof (int));
-    SubBlock& b = subBlock;
+    bool gathered[spankernels_f::interpolatorLanes] = {};
     for (int s = first; s < last; ++s)
     {
-        const WavefrontStage& stage = stages[s];
-        state[s] = stage.interp;
-        kernels->readIndices (&stage.read[0].offset, readPointStride, stage.readPos, stage.size, b.newerIndex, b.olderIndex, count);
-        for (int i = 0; i < count; ++i)
+        if (gathered[s])
+            continue;
+        int chunk[gatherWidth];
+        int lanes = 0;
+        for (int t = s; t < last && lanes < gatherWidth; ++t)
+            if (! gathered[t] && stages[t].read == stages[s].read)
+            {
+                chunk[lanes++] = t;
+                gathered[t] = true;
+            }
+        for (int k = 0; k < lanes; ++k)
+            state[chunk[k]] = stages[chunk[k]].interp;
+        gatherChunk (stages, chunk, lanes, count);
+    }
+}
+
+// Read i of a lane takes index readPos + i - offset and the one before it:
+// over the run, [readPos - hi - 1, readPos + count - 1 - lo], at most the
+// line's length (readsOnlyOlderSamples), the same span for every lane of the
+// chunk.
+void latereverb_f::gatherChunk (const WavefrontStage* stages, const int* chunk, int lanes, int count) noexcept
+{
+    const WavefrontStage& lead = stages[chunk[0]];
+    const int span = count + lead.readHi - lead.readLo + 1;
+    if (span > readWindowLength)
+    {
+        // Wider than any modulation the engine sets sweeps in a run.
+        for (int k = 0; k < lanes; ++k)
+            gatherWrapping (stages[chunk[k]], chunk[k], count);
+        return;
+    }
+    SubBlock& b = subBlock;
+    for (int k = 0; k < lanes; ++k)
+    {
+        const WavefrontStage& stage = stages[chunk[k]];
+        readLine (stage.buffer, stage.size, stage.readPos - lead.readHi - 1, b.readWindows[k], span);
+    }
+    using Gather = void (latereverb_f::*) (const int*, const ReadPoint*, int, int) noexcept;
+    static constexpr Gather byWidth[gatherWidth] = { &latereverb_f::gatherWindows<1>, &latereverb_f::gatherWindows<2>, &latereverb_f::gatherWindows<3>, &latereverb_f::gatherWindows<4>,
+                                                     &latereverb_f::gatherWindows<5>, &latereverb_f::gatherWindows<6>, &latereverb_f::gatherWindows<7>, &latereverb_f::gatherWindows<8> };
+    (this->*byWidth[lanes - 1]) (chunk, lead.read, lead.readHi + 1, count);
+}
+
+// Window index shift + i - offset is read i's newer sample.
+template <int lanes>
+void latereverb_f::gatherWindows (const int* chunk, const ReadPoint* read, int shift, int count) noexcept
+{
+    static_assert (lanes <= gatherWidth);
+    SubBlock& b = subBlock;
+    int lane[lanes];
+    for (int k = 0; k < lanes; ++k)
+        lane[k] = chunk[k];
+    for (int i = 0; i < count; ++i)
+    {
+        const int r = shift + i - read[i].offset;
+        const float a = read[i].a;
+        for (int k = 0; k < lanes; ++k)
         {
-            b.interpolatorNewer[i][s] = stage.buffer[b.newerIndex[i]];
-            b.interpolatorOlder[i][s] = stage.buffer[b.olderIndex[i]];
-            b.interpolatorWeight[i][s] = stage.read[i].a;
+            b.interpolatorNewer[i][lane[k]] = b.readWindows[k][r];
+            b.interpolatorOlder[i][lane[k]] = b.readWindows[k][r - 1];
+            b.interpolatorWeight[i][lane[k]] = a;
         }
+    }
+}
+
+void latereverb_f::gatherWrapping (const WavefrontStage& stage, int lane, int count) noexcept
+{
+    SubBlock& b = subBlock;
+    const int size = stage.size;
+    for (int i = 0; i < count; ++i)
+    {
+        int r = stage.readPos + i - stage.read[i].offset;
+        r += r < 0 ? size : (r >= size ? -size : 0);
+        b.interpolatorNewer[i][lane] = stage.buffer[r];
+        b.interpolatorOlder[i][lane] = stage.buffer[r > 0 ? r - 1 : size - 1];
+        b.interpolatorWeight[i][lane] = stage.read[i].a;
     }
 }
 
@@ -978,14 +1053,21 @@ void latereverb_f::diffuseInput (int count)
         stages[2 * k + 1] = WavefrontStage::from (inputAllpassR[k], b.diffusedR[k], b.diffusedR[k + 1], b.readPlus, even ? b.negatedJitter : b.jitter);
     }
 
+    int plusLo, plusHi, minusLo, minusHi;
+    WavefrontStage::offsetRange (b.readPlus, count, plusLo, plusHi);
+    WavefrontStage::offsetRange (b.readMinus, count, minusLo, minusHi);
     for (int s = 0; s < 2 * numInputAllpasses; ++s)
     {
-        if (stages[s].depthSamples == depth)
+        WavefrontStage& stage = stages[s];
+        const bool minus = stage.read == b.readMinus;
+        stage.readLo = minus ? minusLo : plusLo;
+        stage.readHi = minus ? minusHi : plusHi;
+        if (stage.depthSamples == depth)
             continue;
-        const bool minus = s % 2 == 0 && (s / 2) % 2 == 0;
         for (int i = 0; i < count; ++i)
-            b.ownReadPoints[s][i] = modallpass_f::readPoint (stages[s].depthSamples, minus ? -b.mod[i] : b.mod[i]);
-        stages[s].read = b.ownReadPoints[s];
+            b.ownReadPoints[s][i] = modallpass_f::readPoint (stage.depthSamples, minus ? -b.mod[i] : b.mod[i]);
+        stage.read = b.ownReadPoints[s];
+        WavefrontStage::offsetRange (stage.read, count, stage.readLo, stage.readHi);
     }
 
     // The tank all-passes' interpolators join as the last lanes.
@@ -997,6 +1079,9 @@ void latereverb_f::diffuseInput (int count)
     for (int s = 0; s < 2 * numInputAllpasses; ++s)
         lanes[s] = stages[s];
     b.tankInterpolated = count > 0;
+    int tankPlusLo, tankPlusHi, tankMinusLo, tankMinusHi;
+    WavefrontStage::offsetRange (b.tankReadPlus, count, tankPlusLo, tankPlusHi);
+    WavefrontStage::offsetRange (b.tankReadMinus, count, tankMinusLo, tankMinusHi);
     for (int k = 0; k < numTankAllpasses; ++k)
     {
         const modallpass_f& a = *tank[k];
@@ -1007,8 +1092,16 @@ void latereverb_f::diffuseInput (int count)
                 b.tankReadOwn[k][i] = modallpass_f::readPoint (a.depthSamples, tankPlus[k] ? b.mod[i] : -b.mod[i]);
             b.tankRead[k] = b.tankReadOwn[k];
         }
-        lanes[tankLane + k] = WavefrontStage::from (a, nullptr, nullptr, b.tankRead[k], nullptr);
-        b.tankInterpolated = b.tankInterpolated && lanes[tankLane + k].readsOnlyOlderSamples (count);
+        WavefrontStage& lane = lanes[tankLane + k];
+        lane = WavefrontStage::from (a, nullptr, nullptr, b.tankRead[k], nullptr);
+        if (b.tankRead[k] == b.tankReadOwn[k])
+            WavefrontStage::offsetRange (lane.read, count, lane.readLo, lane.readHi);
+        else
+        {
+            lane.readLo = tankPlus[k] ? tankPlusLo : tankMinusLo;
+            lane.readHi = tankPlus[k] ? tankPlusHi : tankMinusHi;
+        }
+        b.tankInterpolated = b.tankInterpolated && lane.readsOnlyOlderSamples (count);
     }
 
     bool older = count > 0;

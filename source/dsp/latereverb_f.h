@@ -96,6 +96,10 @@ private:
     // Samples per sub-block of the fast process: the work area's length. The
     // tank runs stage by stage over at most tankRunLimit() of them (tapPlan).
     static constexpr int subBlockLength = 64;
+    // The interpolators gathered at a time, and what each one's reads of a
+    // run may span: the run and the sweep within it (interpolateAhead).
+    static constexpr int gatherWidth = 8;
+    static constexpr int readWindowLength = 256;
 
     using ReadPoint = modallpass_f::ReadPoint;
 
@@ -174,8 +178,8 @@ private:
         float interpolatorWeight[subBlockLength][spankernels_f::interpolatorLanes];
         float interpolated[spankernels_f::interpolatorLanes][subBlockLength];
         float interpolatorStores[subBlockLength];
-        int newerIndex[subBlockLength];
-        int olderIndex[subBlockLength];
+        // What the interpolators gathered together read over a run.
+        float readWindows[gatherWidth][readWindowLength];
     };
 
     struct WavefrontStage;
@@ -193,6 +197,10 @@ private:
     void diffuseInput (int count);
     static void diffuseTwoStages (WavefrontStage* stages, int count) noexcept;
     void interpolateAhead (const WavefrontStage* stages, int first, int last, float* state, int count) noexcept;
+    void gatherChunk (const WavefrontStage* stages, const int* chunk, int lanes, int count) noexcept;
+    template <int lanes>
+    void gatherWindows (const int* chunk, const ReadPoint* read, int shift, int count) noexcept;
+    void gatherWrapping (const WavefrontStage& stage, int lane, int count) noexcept;
     void diffuseByStage (WavefrontStage* stages, const float* state, int count) noexcept;
     void crossDiffuse (int count);
     int tankRunLimit() const noexcept;
