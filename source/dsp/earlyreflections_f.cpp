@@ -87,15 +87,7 @@ namespace
         lanes4 a1, a2, b0, b1, b2, x1, x2, y1, y2;
 
         biquadLanes (const biquadfilter_f& l, const biquadfilter_f& r) noexcept
-            : a1 { l.a1, r.a1, 0.0f, 0.0f },
-              a2 { l.a2, r.a2, 0.0f, 0.0f },
-              b0 { l.b0, r.b0, 0.0f, 0.0f },
-              b1 { l.b1, r.b1, 0.0f, 0.0f },
-              b2 { l.b2, r.b2, 0.0f, 0.0f },
-              x1 { l.x1, r.x1, 0.0f, 0.0f },
-              x2 { l.x2, r.x2, 0.0f, 0.0f },
-              y1 { l.y1, r.y1, 0.0f, 0.0f },
-              y2 { l.y2, r.y2, 0.0f, 0.0f }
+            : a1 { l.a1, r.a1, 0.0f, 0.0f }, a2 { l.a2, r.a2, 0.0f, 0.0f }, b0 { l.b0, r.b0, 0.0f, 0.0f }, b1 { l.b1, r.b1, 0.0f, 0.0f }, b2 { l.b2, r.b2, 0.0f, 0.0f }, x1 { l.x1, r.x1, 0.0f, 0.0f }, x2 { l.x2, r.x2, 0.0f, 0.0f }, y1 { l.y1, r.y1, 0.0f, 0.0f }, y2 { l.y2, r.y2, 0.0f, 0.0f }
         {
         }
 
@@ -128,10 +120,7 @@ namespace
         lanes4 a2, b1, b2, state;
 
         onepoleLanes (const onepole_f& l, const onepole_f& r) noexcept
-            : a2 { l.a2, r.a2, 0.0f, 0.0f },
-              b1 { l.b1, r.b1, 0.0f, 0.0f },
-              b2 { l.b2, r.b2, 0.0f, 0.0f },
-              state { l.state, r.state, 0.0f, 0.0f }
+            : a2 { l.a2, r.a2, 0.0f, 0.0f }, b1 { l.b1, r.b1, 0.0f, 0.0f }, b2 { l.b2, r.b2, 0.0f, 0.0f }, state { l.state, r.state, 0.0f, 0.0f }
         {
         }
 

@@ -766,48 +766,69 @@ void latereverb_f::gatherTaps (int count, bool beforeRun)
     SubBlock& b = subBlock;
     for (int k = 0; k < numTapReads; ++k)
     {
-        const int t = tapPlan.age[k];
         float* out = b.tapped[k];
-        const NestedTapLine n = nestedTapLine (k);
-        if (n.line != nullptr)
+        const TapSource& from = tapPlan.source[k];
+        if (from.nestedLine != nullptr)
         {
             const int a = tapPlan.writeAge[k];
             if ((a > count) != beforeRun)
                 continue;
             // Sample j reads what was written a - 1 - j samples before the run.
-            const int writeIndex = n.index - n.lead - (beforeRun ? 0 : count);
-            int start = (writeIndex + 1 - a) % n.size;
+            const int size = *from.nestedSize;
+            const int writeIndex = *from.nestedIndex - from.lead - (beforeRun ? 0 : count);
+            int start = (writeIndex + 1 - a) % size;
             if (start < 0)
-                start += n.size;
-            readLine (n.line, n.size, start, out, count);
+                start += size;
+            readLine (*from.nestedLine, size, start, out, count);
             continue;
         }
-        if (beforeRun)
-            continue;
-        switch (lateTapReads[k].line)
-        {
-            case TapLine::L2:
-                lineL2.gather (b.halfL.into2, t - 1, out, count);
-                break;
-            case TapLine::L3:
-                lineL3.gather (b.halfL.into3, t - 1, out, count);
-                break;
-            case TapLine::L4:
-                lineL4.gather (b.halfL.into4, t - 1, out, count);
-                break;
-            case TapLine::R2:
-                lineR2.gather (b.halfR.into2, t - 1, out, count);
-                break;
-            case TapLine::R3:
-                lineR3.gather (b.halfR.into3, t - 1, out, count);
-                break;
-            case TapLine::R4:
-                lineR4.gather (b.halfR.into4, t - 1, out, count);
-                break;
-            default:
-                break;
-        }
+        if (! beforeRun)
+            from.fixed->gather (from.written, tapPlan.age[k] - 1, out, count);
     }
+}
+
+// Where row k's tap reads, as planTaps keeps it: the nested line's fields
+// (their values change from run to run), or the fixed line and what the
+// run writes into it.
+latereverb_f::TapSource latereverb_f::tapSource (int row) const noexcept
+{
+    const SubBlock& b = subBlock;
+    switch (lateTapReads[row].line)
+    {
+        case TapLine::L2:
+            return { nullptr, nullptr, nullptr, 0, &lineL2, b.halfL.into2 };
+        case TapLine::L3:
+            return { nullptr, nullptr, nullptr, 0, &lineL3, b.halfL.into3 };
+        case TapLine::L4:
+            return { nullptr, nullptr, nullptr, 0, &lineL4, b.halfL.into4 };
+        case TapLine::R2:
+            return { nullptr, nullptr, nullptr, 0, &lineR2, b.halfR.into2 };
+        case TapLine::R3:
+            return { nullptr, nullptr, nullptr, 0, &lineR3, b.halfR.into3 };
+        case TapLine::R4:
+            return { nullptr, nullptr, nullptr, 0, &lineR4, b.halfR.into4 };
+        case TapLine::inner2L:
+            return { &nested2L.line1, &nested2L.size1, &nested2L.pos1, 0, nullptr, nullptr };
+        case TapLine::outer2L:
+            return { &nested2L.line2, &nested2L.size2, &nested2L.pos2, 0, nullptr, nullptr };
+        case TapLine::inner2R:
+            return { &nested2R.line1, &nested2R.size1, &nested2R.pos1, 0, nullptr, nullptr };
+        case TapLine::outer2R:
+            return { &nested2R.line2, &nested2R.size2, &nested2R.pos2, 0, nullptr, nullptr };
+        case TapLine::innermost3L:
+            return { &nested3L.line1, &nested3L.size1, &nested3L.readPos1, 2 * nested3L.depth, nullptr, nullptr };
+        case TapLine::middle3L:
+            return { &nested3L.line2, &nested3L.size2, &nested3L.pos2, 0, nullptr, nullptr };
+        case TapLine::outer3L:
+            return { &nested3L.line3, &nested3L.size3, &nested3L.pos3, 0, nullptr, nullptr };
+        case TapLine::innermost3R:
+            return { &nested3R.line1, &nested3R.size1, &nested3R.readPos1, 2 * nested3R.depth, nullptr, nullptr };
+        case TapLine::middle3R:
+            return { &nested3R.line2, &nested3R.size2, &nested3R.pos2, 0, nullptr, nullptr };
+        case TapLine::outer3R:
+            return { &nested3R.line3, &nested3R.size3, &nested3R.pos3, 0, nullptr, nullptr };
+    }
+    return {};
 }
 
 // The longest run the tank takes stage by stage: at most the work area, at
@@ -841,6 +862,7 @@ void latereverb_f::planTaps() noexcept
     for (int k = 0; k < numTapReads; ++k)
     {
         p.age[k] = tapAge (k);
+        p.source[k] = tapSource (k);
         const NestedTapLine n = nestedTapLine (k);
         p.writeAge[k] = n.line != nullptr ? writeRelativeAge (n.size, n.lead, p.age[k]) : 0;
         const auto line = static_cast<int> (lateTapReads[k].line);
@@ -940,23 +962,28 @@ void latereverb_f::diffuseTwoStages (WavefrontStage* stages, int count) noexcept
 // own, so one index per sample serves them all.
 void latereverb_f::interpolateAhead (const WavefrontStage* stages, int first, int last, float* state, int count) noexcept
 {
-    bool gathered[spankernels_f::interpolatorLanes] = {};
+    constexpr int maxChunks = spankernels_f::interpolatorLanes;
+    const ReadPoint* reads[maxChunks];
+    int chunks[maxChunks][gatherWidth];
+    int widths[maxChunks];
+    int numChunks = 0;
     for (int s = first; s < last; ++s)
     {
-        if (gathered[s])
-            continue;
-        int chunk[gatherWidth];
-        int lanes = 0;
-        for (int t = s; t < last && lanes < gatherWidth; ++t)
-            if (! gathered[t] && stages[t].read == stages[s].read)
-            {
-                chunk[lanes++] = t;
-                gathered[t] = true;
-            }
-        for (int k = 0; k < lanes; ++k)
-            state[chunk[k]] = stages[chunk[k]].interp;
-        gatherChunk (stages, chunk, lanes, count);
+        state[s] = stages[s].interp;
+        // The last chunk with these read points, unless it is full.
+        int c = numChunks - 1;
+        while (c >= 0 && reads[c] != stages[s].read)
+            --c;
+        if (c < 0 || widths[c] == gatherWidth)
+        {
+            c = numChunks++;
+            reads[c] = stages[s].read;
+            widths[c] = 0;
+        }
+        chunks[c][widths[c]++] = s;
     }
+    for (int c = 0; c < numChunks; ++c)
+        gatherChunk (stages, chunks[c], widths[c], count);
 }
 
 // Read i of a lane takes index readPos + i - offset and the one before it:
@@ -981,8 +1008,7 @@ void latereverb_f::gatherChunk (const WavefrontStage* stages, const int* chunk, 
         readLine (stage.buffer, stage.size, stage.readPos - lead.readHi - 1, b.readWindows[k], span);
     }
     using Gather = void (latereverb_f::*) (const int*, const ReadPoint*, int, int) noexcept;
-    static constexpr Gather byWidth[gatherWidth] = { &latereverb_f::gatherWindows<1>, &latereverb_f::gatherWindows<2>, &latereverb_f::gatherWindows<3>, &latereverb_f::gatherWindows<4>,
-                                                     &latereverb_f::gatherWindows<5>, &latereverb_f::gatherWindows<6>, &latereverb_f::gatherWindows<7>, &latereverb_f::gatherWindows<8> };
+    static constexpr Gather byWidth[gatherWidth] = { &latereverb_f::gatherWindows<1>, &latereverb_f::gatherWindows<2>, &latereverb_f::gatherWindows<3>, &latereverb_f::gatherWindows<4>, &latereverb_f::gatherWindows<5>, &latereverb_f::gatherWindows<6>, &latereverb_f::gatherWindows<7>, &latereverb_f::gatherWindows<8> };
     (this->*byWidth[lanes - 1]) (chunk, lead.read, lead.readHi + 1, count);
 }
 

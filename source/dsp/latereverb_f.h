@@ -115,8 +115,19 @@ private:
     // What the lengths give the taps, worked out once per rebuild: each
     // row's age, and for a nested line's row the age counted from the write
     // index; the ages per line; and the longest run of the tank.
+    struct TapSource
+    {
+        const float* const* nestedLine;
+        const int* nestedSize;
+        const int* nestedIndex;
+        int lead;
+        const fifodelay_f* fixed;
+        const float* written;
+    };
+
     struct TapPlan
     {
+        TapSource source[numTapReads];
         int age[numTapReads];
         int writeAge[numTapReads];
         int lineAges[numTapLines][numTapReads];
@@ -209,6 +220,7 @@ private:
     void decayingAllpass (modallpass_f& a, int lane, const float* in, float* out, bool plus, int count);
     struct NestedTapLine;
     NestedTapLine nestedTapLine (int row) const noexcept;
+    TapSource tapSource (int row) const noexcept;
     int tapAge (int row) const noexcept;
     void gatherTaps (int count, bool beforeRun);
     void noteQuiet (const float* inL, const float* inR, const float* outL, const float* outR, int count);
