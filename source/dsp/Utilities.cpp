@@ -72,11 +72,8 @@ float* reserveRing (float* ring, int& capacity, int& pos, int size, int n)
     return fresh;
 }
 
-void zeroStaleReads (float* line, int size, int written, int low, int high, int count) noexcept
+void zeroStaleReadsOf (float* line, int size, int written, int low, int high, int count) noexcept
 {
-    if (written < 0 || count <= 0)
-        return;
-
     const auto zeroStale = [line, size, written] (int from, int to)
     {
         from = from > written ? from : written;

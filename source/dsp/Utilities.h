@@ -137,7 +137,13 @@ int carryOverHistory (float* line, int n, int oldSize, int oldest, Transform tra
 // of count samples, zeroes every stale position a read at offset low..high
 // from the write position (negative: behind it, wrapping) reaches in the run;
 // all other reads see written samples. Offsets lie in [-size, size].
-void zeroStaleReads (float* line, int size, int written, int low, int high, int count) noexcept;
+void zeroStaleReadsOf (float* line, int size, int written, int low, int high, int count) noexcept;
+// Nearly every run finds nothing stale: that test stays inline.
+inline void zeroStaleReads (float* line, int size, int written, int low, int high, int count) noexcept
+{
+    if (written >= 0 && count > 0)
+        zeroStaleReadsOf (line, size, written, low, high, count);
+}
 
 // Zeroes the offsets [from, to) counted from `start` in a line of `size`,
 // wrapping once (0 <= from, to - from <= size).

@@ -2,7 +2,9 @@
 
 #include "silence_f.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 
@@ -63,6 +65,79 @@ namespace
     constexpr int lineMargin = 10;
     static_assert (earlyreflections_f::tapBlock <= lineMargin);
 
+    // Both sides' filter chains as two lanes of one vector (the other two
+    // idle at 0): per lane the operations of biquadfilter_f::process and
+    // onepole_f::process, in their order.
+    typedef float lanes4 __attribute__ ((vector_size (16)));
+    typedef std::int32_t bits4 __attribute__ ((vector_size (16)));
+
+    // flushNonNormal as compares. Under denormals-are-zero a subnormal would
+    // compare equal to 0 and stay; only arithmetic results, which flush-to-
+    // zero never leaves subnormal, pass through here.
+    inline lanes4 flushed (lanes4 x) noexcept
+    {
+        const bits4 bits = (bits4) x;
+        const lanes4 a = (lanes4) (bits & 0x7fffffff);
+        const bits4 keep = ((a >= FLT_MIN) & (a <= FLT_MAX)) | (x == 0.0f);
+        return (lanes4) (bits & keep);
+    }
+
+    struct biquadLanes
+    {
+        lanes4 a1, a2, b0, b1, b2, x1, x2, y1, y2;
+
+        biquadLanes (const biquadfilter_f& l, const biquadfilter_f& r) noexcept
+            : a1 { l.a1, r.a1, 0.0f, 0.0f }, a2 { l.a2, r.a2, 0.0f, 0.0f }, b0 { l.b0, r.b0, 0.0f, 0.0f }, b1 { l.b1, r.b1, 0.0f, 0.0f }, b2 { l.b2, r.b2, 0.0f, 0.0f }, x1 { l.x1, r.x1, 0.0f, 0.0f }, x2 { l.x2, r.x2, 0.0f, 0.0f }, y1 { l.y1, r.y1, 0.0f, 0.0f }, y2 { l.y2, r.y2, 0.0f, 0.0f }
+        {
+        }
+
+        lanes4 process (lanes4 x) noexcept
+        {
+            lanes4 y = (b1 * x1 + b2 * x2) + b0 * x - (a2 * y2 + a1 * y1);
+            y = flushed (y);
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+
+        void storeInto (biquadfilter_f& l, biquadfilter_f& r) const noexcept
+        {
+            l.x1 = x1[0];
+            l.x2 = x2[0];
+            l.y1 = y1[0];
+            l.y2 = y2[0];
+            r.x1 = x1[1];
+            r.x2 = x2[1];
+            r.y1 = y1[1];
+            r.y2 = y2[1];
+        }
+    };
+
+    struct onepoleLanes
+    {
+        lanes4 a2, b1, b2, state;
+
+        onepoleLanes (const onepole_f& l, const onepole_f& r) noexcept
+            : a2 { l.a2, r.a2, 0.0f, 0.0f }, b1 { l.b1, r.b1, 0.0f, 0.0f }, b2 { l.b2, r.b2, 0.0f, 0.0f }, state { l.state, r.state, 0.0f, 0.0f }
+        {
+        }
+
+        lanes4 process (lanes4 x) noexcept
+        {
+            const lanes4 y = flushed (b1 * x + state);
+            state = flushed (b2 * x + a2 * y);
+            return y;
+        }
+
+        void storeInto (onepole_f& l, onepole_f& r) const noexcept
+        {
+            l.state = state[0];
+            r.state = state[1];
+        }
+    };
+
     // A negative or NaN delay would read outside the line.
     float nonNegative (float x) noexcept { return x >= 0.0f ? x : 0.0f; }
 
@@ -89,8 +164,10 @@ namespace
         const int size = line.size;
         const int newest = line.index;
 
+        // In a local array, which no line can alias, so both sides' loops widen.
+        float sums[earlyreflections_f::tapBlock];
         for (int j = 0; j < n; ++j)
-            sumsReversed[j] = 0.0f;
+            sums[j] = 0.0f;
 
         for (int k = 0; k < tapCount; ++k)
         {
@@ -104,7 +181,7 @@ namespace
             {
                 const float* tap = buffer + first;
                 for (int j = 0; j < n; ++j)
-                    sumsReversed[j] += tap[j] * gain;
+                    sums[j] += tap[j] * gain;
             }
             else
             {
@@ -113,10 +190,12 @@ namespace
                     int q = first + j;
                     if (q >= size)
                         q -= size; // one subtraction, not %: runs per reflection
-                    sumsReversed[j] += buffer[q] * gain;
+                    sums[j] += buffer[q] * gain;
                 }
             }
         }
+        for (int j = 0; j < n; ++j)
+            sumsReversed[j] = sums[j];
     }
 }
 
@@ -213,17 +292,22 @@ void earlyreflections_f::loadTaps (const float* delaysS,
     float longestL = 0.0f;
     float longestR = 0.0f;
 
+    // Through plain pointers: unique_ptr's [] takes an unsigned index.
+    float* const gainL = tapGainL.get();
+    float* const gainR = tapGainR.get();
+    float* const delayL = tapDelayL.get();
+    float* const delayR = tapDelayR.get();
     for (int k = 0; k < count; ++k)
     {
-        tapGainL[k] = gains[k];
-        tapGainR[k] = gainOffsets[k] + gains[k];
-        tapDelayL[k] = nonNegative (scaledRate * delaysS[k]);
-        tapDelayR[k] = nonNegative (scaledRate * (delayOffsetsS[k] + delaysS[k]));
+        gainL[k] = gains[k];
+        gainR[k] = gainOffsets[k] + gains[k];
+        delayL[k] = nonNegative (scaledRate * delaysS[k]);
+        delayR[k] = nonNegative (scaledRate * (delayOffsetsS[k] + delaysS[k]));
 
-        if (tapDelayL[k] > longestL)
-            longestL = tapDelayL[k];
-        if (tapDelayR[k] > longestR)
-            longestR = tapDelayR[k];
+        if (delayL[k] > longestL)
+            longestL = delayL[k];
+        if (delayR[k] > longestR)
+            longestR = delayR[k];
     }
 
     // Silent from here on; the lines are zeroed as the taps reach them.
@@ -489,59 +573,100 @@ std::uintptr_t earlyreflections_f::lineShape() const noexcept
     return shape;
 }
 
+// Stage by stage over runs of spanLength samples: the tap sums, then the
+// predelays and cross delays as copies out of and into their rings, then the
+// filters' recurrences sample by sample with their states in locals. Every
+// sample takes the operations of the per-sample form, in its order.
 void earlyreflections_f::processSamples (const float* inL, const float* inR, float* outL, float* outR, int count)
 {
-    if (count <= 0)
-        return;
+    for (int start = 0; start < count; start += spanLength)
+    {
+        const int n = count - start < spanLength ? count - start : spanLength;
+        processSpan (inL + start, inR + start, outL + start, outR + start, n);
+    }
+}
 
-    const float dryGain = dry;
-    const float same = wetSame;
-    const float cross = wetCross;
+void earlyreflections_f::processSpan (const float* inL, const float* inR, float* outL, float* outR, int count)
+{
     const float* gainsL = tapGainL.get();
     const float* gainsR = tapGainR.get();
     const float* delaysL = tapDelayL.get();
     const float* delaysR = tapDelayR.get();
 
-    float sumsL[tapBlock];
-    float sumsR[tapBlock];
-
+    float sumsL[spanLength];
+    float sumsR[spanLength];
+    float reversedL[tapBlock];
+    float reversedR[tapBlock];
     for (int start = 0; start < count; start += tapBlock)
     {
         const int n = count - start < tapBlock ? count - start : tapBlock;
-
         if (n == tapBlock)
         {
-            sumTaps<tapBlock> (lineL, inL + start, n, delaysL, gainsL, tapCount, sumsL);
-            sumTaps<tapBlock> (lineR, inR + start, n, delaysR, gainsR, tapCount, sumsR);
+            sumTaps<tapBlock> (lineL, inL + start, n, delaysL, gainsL, tapCount, reversedL);
+            sumTaps<tapBlock> (lineR, inR + start, n, delaysR, gainsR, tapCount, reversedR);
         }
         else
         {
-            sumTaps<0> (lineL, inL + start, n, delaysL, gainsL, tapCount, sumsL);
-            sumTaps<0> (lineR, inR + start, n, delaysR, gainsR, tapCount, sumsR);
+            sumTaps<0> (lineL, inL + start, n, delaysL, gainsL, tapCount, reversedL);
+            sumTaps<0> (lineR, inR + start, n, delaysR, gainsR, tapCount, reversedR);
         }
-
         for (int i = 0; i < n; ++i)
         {
-            const float xL = inL[start + i];
-            const float xR = inR[start + i];
-            const float dryL = dryDelayL.process (xL) * dryGain;
-            const float dryR = dryDelayR.process (xR) * dryGain;
-
-            const float sL = wetDelayL.process (sumsL[n - 1 - i]);
-            const float sR = wetDelayR.process (sumsR[n - 1 - i]);
-
-            const float c = crossDelayRL.process (sR + xR);
-            const float a = crossAllpassRL.process (c);
-            const float u = outAllpassL.process (sL * same + a * cross);
-            const float wL = lowpassL.process (highpassL.process (u));
-            outL[start + i] = dryL + wL;
-
-            const float c2 = crossDelayLR.process (sL + xL);
-            const float a2 = crossAllpassLR.process (c2);
-            const float u2 = outAllpassR.process (a2 * cross + sR * same);
-            const float wR = lowpassR.process (highpassR.process (u2));
-            outR[start + i] = dryR + wR;
+            sumsL[start + i] = reversedL[n - 1 - i];
+            sumsR[start + i] = reversedR[n - 1 - i];
         }
     }
+
+    // fifodelay_f::process over the run: what the line returns, then the writes.
+    const auto delay = [count] (fifodelay_f& line, const float* in, float* out)
+    {
+        line.gather (in, line.size, out, count);
+        line.writeSpan (in, count);
+    };
+    float dryL[spanLength];
+    float dryR[spanLength];
+    float wetL[spanLength];
+    float wetR[spanLength];
+    delay (dryDelayL, inL, dryL);
+    delay (dryDelayR, inR, dryR);
+    delay (wetDelayL, sumsL, wetL);
+    delay (wetDelayR, sumsR, wetR);
+
+    // The cross delays take each side's wet sum plus its input; sums* are
+    // free again.
+    float* const crossInL = sumsL;
+    float* const crossInR = sumsR;
+    for (int i = 0; i < count; ++i)
+    {
+        crossInL[i] = wetL[i] + inL[i];
+        crossInR[i] = wetR[i] + inR[i];
+    }
+    float crossRL[spanLength];
+    float crossLR[spanLength];
+    delay (crossDelayRL, crossInR, crossRL);
+    delay (crossDelayLR, crossInL, crossLR);
+
+    // Left in lane 0: the cross all-pass from the right, the output all-pass
+    // on wet * same + crossed * cross (the right side forms crossed * cross
+    // + wet * same, the same sum), high-pass, low-pass, plus the dry term.
+    const float dryGain = dry;
+    const float same = wetSame;
+    const float cross = wetCross;
+    biquadLanes crossed (crossAllpassRL, crossAllpassLR);
+    biquadLanes output (outAllpassL, outAllpassR);
+    onepoleLanes high (highpassL, highpassR);
+    onepoleLanes low (lowpassL, lowpassR);
+    for (int i = 0; i < count; ++i)
+    {
+        const lanes4 a = crossed.process (lanes4 { crossRL[i], crossLR[i], 0.0f, 0.0f });
+        const lanes4 u = output.process (lanes4 { wetL[i], wetR[i], 0.0f, 0.0f } * same + a * cross);
+        const lanes4 y = lanes4 { dryL[i], dryR[i], 0.0f, 0.0f } * dryGain + low.process (high.process (u));
+        outL[i] = y[0];
+        outR[i] = y[1];
+    }
+    crossed.storeInto (crossAllpassRL, crossAllpassLR);
+    output.storeInto (outAllpassL, outAllpassR);
+    high.storeInto (highpassL, highpassR);
+    low.storeInto (lowpassL, lowpassR);
 }
 }

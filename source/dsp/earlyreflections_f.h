@@ -72,6 +72,8 @@ public:
     // Tap sums are formed this many samples at a time; must stay at or below the
     // 10-sample margin of the lines so no write lands on a sample still to be read.
     static constexpr int tapBlock = 8;
+    // The longest run processSamples takes stage by stage.
+    static constexpr int spanLength = 64;
 
     // As in the late reverberator: samples in a row of exact +0 input and
     // output below the floor, then the scan of the lines a little per sample;
@@ -103,6 +105,7 @@ private:
     void loadTaps (const float* delaysS, const float* gains, const float* delayOffsetsS, const float* gainOffsets, int count);
     void resetCrossDelay();
     void processSamples (const float* inL, const float* inR, float* outL, float* outR, int count);
+    void processSpan (const float* inL, const float* inR, float* outL, float* outR, int count);
     void rest (float* outL, float* outR, int count);
     std::array<fifodelay_f*, numRestLines> restLines() noexcept { return { &crossDelayLR, &crossDelayRL, &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR }; }
     std::array<const fifodelay_f*, numRestLines> restLines() const noexcept { return { &crossDelayLR, &crossDelayRL, &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR }; }

@@ -123,11 +123,27 @@ struct latereverb_f::WavefrontStage
     int readPos;
     int writePos;
     int depth;
+    // The least and greatest offset of `read` over the run (offsetRange).
+    int readLo;
+    int readHi;
 
     // jitter is +j or -j per sample: gainBase + (-j) is gainBase - j exactly.
     static WavefrontStage from (const modallpass_f& a, const float* in, float* out, const ReadPoint* read, const float* jitter) noexcept
     {
-        return { a.buffer, in, out, read, jitter, a.gainBase, a.interp, a.depthSamples, a.size, a.readPos, a.writePos, a.depth };
+        return { a.buffer, in, out, read, jitter, a.gainBase, a.interp, a.depthSamples, a.size, a.readPos, a.writePos, a.depth, 0, 0 };
+    }
+
+    // Every stage that shares read points shares their range: it is found
+    // once per array, not once per stage.
+    static void offsetRange (const ReadPoint* read, int count, int& lo, int& hi) noexcept
+    {
+        lo = count > 0 ? read[0].offset : 0;
+        hi = lo;
+        for (int i = 1; i < count; ++i)
+        {
+            lo = read[i].offset < lo ? read[i].offset : lo;
+            hi = read[i].offset > hi ? read[i].offset : hi;
+        }
     }
 
     // Whether every read of the run lands on a sample written before the run:
@@ -137,14 +153,7 @@ struct latereverb_f::WavefrontStage
     // which reads as it always has).
     bool readsOnlyOlderSamples (int count) const noexcept
     {
-        int lo = read[0].offset;
-        int hi = lo;
-        for (int i = 1; i < count; ++i)
-        {
-            lo = read[i].offset < lo ? read[i].offset : lo;
-            hi = read[i].offset > hi ? read[i].offset : hi;
-        }
-        return hi <= 2 * depth - 1 && lo >= 0 && lo >= 2 * depth - size + count;
+        return readHi <= 2 * depth - 1 && readLo >= 0 && readLo >= 2 * depth - size + count;
     }
 
     void run (int i) noexcept
@@ -757,48 +766,69 @@ void latereverb_f::gatherTaps (int count, bool beforeRun)
     SubBlock& b = subBlock;
     for (int k = 0; k < numTapReads; ++k)
     {
-        const int t = tapPlan.age[k];
         float* out = b.tapped[k];
-        const NestedTapLine n = nestedTapLine (k);
-        if (n.line != nullptr)
+        const TapSource& from = tapPlan.source[k];
+        if (from.nestedLine != nullptr)
         {
             const int a = tapPlan.writeAge[k];
             if ((a > count) != beforeRun)
                 continue;
             // Sample j reads what was written a - 1 - j samples before the run.
-            const int writeIndex = n.index - n.lead - (beforeRun ? 0 : count);
-            int start = (writeIndex + 1 - a) % n.size;
+            const int size = *from.nestedSize;
+            const int writeIndex = *from.nestedIndex - from.lead - (beforeRun ? 0 : count);
+            int start = (writeIndex + 1 - a) % size;
             if (start < 0)
-                start += n.size;
-            readLine (n.line, n.size, start, out, count);
+                start += size;
+            readLine (*from.nestedLine, size, start, out, count);
             continue;
         }
-        if (beforeRun)
-            continue;
-        switch (lateTapReads[k].line)
-        {
-            case TapLine::L2:
-                lineL2.gather (b.halfL.into2, t - 1, out, count);
-                break;
-            case TapLine::L3:
-                lineL3.gather (b.halfL.into3, t - 1, out, count);
-                break;
-            case TapLine::L4:
-                lineL4.gather (b.halfL.into4, t - 1, out, count);
-                break;
-            case TapLine::R2:
-                lineR2.gather (b.halfR.into2, t - 1, out, count);
-                break;
-            case TapLine::R3:
-                lineR3.gather (b.halfR.into3, t - 1, out, count);
-                break;
-            case TapLine::R4:
-                lineR4.gather (b.halfR.into4, t - 1, out, count);
-                break;
-            default:
-                break;
-        }
+        if (! beforeRun)
+            from.fixed->gather (from.written, tapPlan.age[k] - 1, out, count);
     }
+}
+
+// Where row k's tap reads, as planTaps keeps it: the nested line's fields
+// (their values change from run to run), or the fixed line and what the
+// run writes into it.
+latereverb_f::TapSource latereverb_f::tapSource (int row) const noexcept
+{
+    const SubBlock& b = subBlock;
+    switch (lateTapReads[row].line)
+    {
+        case TapLine::L2:
+            return { nullptr, nullptr, nullptr, 0, &lineL2, b.halfL.into2 };
+        case TapLine::L3:
+            return { nullptr, nullptr, nullptr, 0, &lineL3, b.halfL.into3 };
+        case TapLine::L4:
+            return { nullptr, nullptr, nullptr, 0, &lineL4, b.halfL.into4 };
+        case TapLine::R2:
+            return { nullptr, nullptr, nullptr, 0, &lineR2, b.halfR.into2 };
+        case TapLine::R3:
+            return { nullptr, nullptr, nullptr, 0, &lineR3, b.halfR.into3 };
+        case TapLine::R4:
+            return { nullptr, nullptr, nullptr, 0, &lineR4, b.halfR.into4 };
+        case TapLine::inner2L:
+            return { &nested2L.line1, &nested2L.size1, &nested2L.pos1, 0, nullptr, nullptr };
+        case TapLine::outer2L:
+            return { &nested2L.line2, &nested2L.size2, &nested2L.pos2, 0, nullptr, nullptr };
+        case TapLine::inner2R:
+            return { &nested2R.line1, &nested2R.size1, &nested2R.pos1, 0, nullptr, nullptr };
+        case TapLine::outer2R:
+            return { &nested2R.line2, &nested2R.size2, &nested2R.pos2, 0, nullptr, nullptr };
+        case TapLine::innermost3L:
+            return { &nested3L.line1, &nested3L.size1, &nested3L.readPos1, 2 * nested3L.depth, nullptr, nullptr };
+        case TapLine::middle3L:
+            return { &nested3L.line2, &nested3L.size2, &nested3L.pos2, 0, nullptr, nullptr };
+        case TapLine::outer3L:
+            return { &nested3L.line3, &nested3L.size3, &nested3L.pos3, 0, nullptr, nullptr };
+        case TapLine::innermost3R:
+            return { &nested3R.line1, &nested3R.size1, &nested3R.readPos1, 2 * nested3R.depth, nullptr, nullptr };
+        case TapLine::middle3R:
+            return { &nested3R.line2, &nested3R.size2, &nested3R.pos2, 0, nullptr, nullptr };
+        case TapLine::outer3R:
+            return { &nested3R.line3, &nested3R.size3, &nested3R.pos3, 0, nullptr, nullptr };
+    }
+    return {};
 }
 
 // The longest run the tank takes stage by stage: at most the work area, at
@@ -832,6 +862,7 @@ void latereverb_f::planTaps() noexcept
     for (int k = 0; k < numTapReads; ++k)
     {
         p.age[k] = tapAge (k);
+        p.source[k] = tapSource (k);
         const NestedTapLine n = nestedTapLine (k);
         p.writeAge[k] = n.line != nullptr ? writeRelativeAge (n.size, n.lead, p.age[k]) : 0;
         const auto line = static_cast<int> (lateTapReads[k].line);
@@ -926,24 +957,94 @@ void latereverb_f::diffuseTwoStages (WavefrontStage* stages, int count) noexcept
 // recurrence depends on its own line alone, not on the signal of the run:
 // they all run ahead, side by side, one lane each, and each stage's store and
 // output follow as independent samples. This gathers what lanes [first,
-// last) read.
+// last) read, up to gatherWidth lanes with the same read points at a time:
+// each one's reads of the run copied out of its line into a window of its
+// own, so one index per sample serves them all.
 void latereverb_f::interpolateAhead (const WavefrontStage* stages, int first, int last, float* state, int count) noexcept
 {
-    // The read points as the kernel takes them: offsets every this many ints.
-    constexpr int readPointStride = static_cast<int> (sizeof (ReadPoint) / sizeof (int));
-    static_assert (sizeof (ReadPoint) == readPointStride * sizeof (int));
-    SubBlock& b = subBlock;
+    constexpr int maxChunks = spankernels_f::interpolatorLanes;
+    const ReadPoint* reads[maxChunks];
+    int chunks[maxChunks][gatherWidth];
+    int widths[maxChunks];
+    int numChunks = 0;
     for (int s = first; s < last; ++s)
     {
-        const WavefrontStage& stage = stages[s];
-        state[s] = stage.interp;
-        kernels->readIndices (&stage.read[0].offset, readPointStride, stage.readPos, stage.size, b.newerIndex, b.olderIndex, count);
-        for (int i = 0; i < count; ++i)
+        state[s] = stages[s].interp;
+        // The last chunk with these read points, unless it is full.
+        int c = numChunks - 1;
+        while (c >= 0 && reads[c] != stages[s].read)
+            --c;
+        if (c < 0 || widths[c] == gatherWidth)
         {
-            b.interpolatorNewer[i][s] = stage.buffer[b.newerIndex[i]];
-            b.interpolatorOlder[i][s] = stage.buffer[b.olderIndex[i]];
-            b.interpolatorWeight[i][s] = stage.read[i].a;
+            c = numChunks++;
+            reads[c] = stages[s].read;
+            widths[c] = 0;
         }
+        chunks[c][widths[c]++] = s;
+    }
+    for (int c = 0; c < numChunks; ++c)
+        gatherChunk (stages, chunks[c], widths[c], count);
+}
+
+// Read i of a lane takes index readPos + i - offset and the one before it:
+// over the run, [readPos - hi - 1, readPos + count - 1 - lo], at most the
+// line's length (readsOnlyOlderSamples), the same span for every lane of the
+// chunk.
+void latereverb_f::gatherChunk (const WavefrontStage* stages, const int* chunk, int lanes, int count) noexcept
+{
+    const WavefrontStage& lead = stages[chunk[0]];
+    const int span = count + lead.readHi - lead.readLo + 1;
+    if (span > readWindowLength)
+    {
+        // Wider than any modulation the engine sets sweeps in a run.
+        for (int k = 0; k < lanes; ++k)
+            gatherWrapping (stages[chunk[k]], chunk[k], count);
+        return;
+    }
+    SubBlock& b = subBlock;
+    for (int k = 0; k < lanes; ++k)
+    {
+        const WavefrontStage& stage = stages[chunk[k]];
+        readLine (stage.buffer, stage.size, stage.readPos - lead.readHi - 1, b.readWindows[k], span);
+    }
+    using Gather = void (latereverb_f::*) (const int*, const ReadPoint*, int, int) noexcept;
+    static constexpr Gather byWidth[gatherWidth] = { &latereverb_f::gatherWindows<1>, &latereverb_f::gatherWindows<2>, &latereverb_f::gatherWindows<3>, &latereverb_f::gatherWindows<4>, &latereverb_f::gatherWindows<5>, &latereverb_f::gatherWindows<6>, &latereverb_f::gatherWindows<7>, &latereverb_f::gatherWindows<8> };
+    (this->*byWidth[lanes - 1]) (chunk, lead.read, lead.readHi + 1, count);
+}
+
+// Window index shift + i - offset is read i's newer sample.
+template <int lanes>
+void latereverb_f::gatherWindows (const int* chunk, const ReadPoint* read, int shift, int count) noexcept
+{
+    static_assert (lanes <= gatherWidth);
+    SubBlock& b = subBlock;
+    int lane[lanes];
+    for (int k = 0; k < lanes; ++k)
+        lane[k] = chunk[k];
+    for (int i = 0; i < count; ++i)
+    {
+        const int r = shift + i - read[i].offset;
+        const float a = read[i].a;
+        for (int k = 0; k < lanes; ++k)
+        {
+            b.interpolatorNewer[i][lane[k]] = b.readWindows[k][r];
+            b.interpolatorOlder[i][lane[k]] = b.readWindows[k][r - 1];
+            b.interpolatorWeight[i][lane[k]] = a;
+        }
+    }
+}
+
+void latereverb_f::gatherWrapping (const WavefrontStage& stage, int lane, int count) noexcept
+{
+    SubBlock& b = subBlock;
+    const int size = stage.size;
+    for (int i = 0; i < count; ++i)
+    {
+        int r = stage.readPos + i - stage.read[i].offset;
+        r += r < 0 ? size : (r >= size ? -size : 0);
+        b.interpolatorNewer[i][lane] = stage.buffer[r];
+        b.interpolatorOlder[i][lane] = stage.buffer[r > 0 ? r - 1 : size - 1];
+        b.interpolatorWeight[i][lane] = stage.read[i].a;
     }
 }
 
@@ -978,14 +1079,21 @@ void latereverb_f::diffuseInput (int count)
         stages[2 * k + 1] = WavefrontStage::from (inputAllpassR[k], b.diffusedR[k], b.diffusedR[k + 1], b.readPlus, even ? b.negatedJitter : b.jitter);
     }
 
+    int plusLo, plusHi, minusLo, minusHi;
+    WavefrontStage::offsetRange (b.readPlus, count, plusLo, plusHi);
+    WavefrontStage::offsetRange (b.readMinus, count, minusLo, minusHi);
     for (int s = 0; s < 2 * numInputAllpasses; ++s)
     {
-        if (stages[s].depthSamples == depth)
+        WavefrontStage& stage = stages[s];
+        const bool minus = stage.read == b.readMinus;
+        stage.readLo = minus ? minusLo : plusLo;
+        stage.readHi = minus ? minusHi : plusHi;
+        if (stage.depthSamples == depth)
             continue;
-        const bool minus = s % 2 == 0 && (s / 2) % 2 == 0;
         for (int i = 0; i < count; ++i)
-            b.ownReadPoints[s][i] = modallpass_f::readPoint (stages[s].depthSamples, minus ? -b.mod[i] : b.mod[i]);
-        stages[s].read = b.ownReadPoints[s];
+            b.ownReadPoints[s][i] = modallpass_f::readPoint (stage.depthSamples, minus ? -b.mod[i] : b.mod[i]);
+        stage.read = b.ownReadPoints[s];
+        WavefrontStage::offsetRange (stage.read, count, stage.readLo, stage.readHi);
     }
 
     // The tank all-passes' interpolators join as the last lanes.
@@ -997,6 +1105,9 @@ void latereverb_f::diffuseInput (int count)
     for (int s = 0; s < 2 * numInputAllpasses; ++s)
         lanes[s] = stages[s];
     b.tankInterpolated = count > 0;
+    int tankPlusLo, tankPlusHi, tankMinusLo, tankMinusHi;
+    WavefrontStage::offsetRange (b.tankReadPlus, count, tankPlusLo, tankPlusHi);
+    WavefrontStage::offsetRange (b.tankReadMinus, count, tankMinusLo, tankMinusHi);
     for (int k = 0; k < numTankAllpasses; ++k)
     {
         const modallpass_f& a = *tank[k];
@@ -1007,8 +1118,16 @@ void latereverb_f::diffuseInput (int count)
                 b.tankReadOwn[k][i] = modallpass_f::readPoint (a.depthSamples, tankPlus[k] ? b.mod[i] : -b.mod[i]);
             b.tankRead[k] = b.tankReadOwn[k];
         }
-        lanes[tankLane + k] = WavefrontStage::from (a, nullptr, nullptr, b.tankRead[k], nullptr);
-        b.tankInterpolated = b.tankInterpolated && lanes[tankLane + k].readsOnlyOlderSamples (count);
+        WavefrontStage& lane = lanes[tankLane + k];
+        lane = WavefrontStage::from (a, nullptr, nullptr, b.tankRead[k], nullptr);
+        if (b.tankRead[k] == b.tankReadOwn[k])
+            WavefrontStage::offsetRange (lane.read, count, lane.readLo, lane.readHi);
+        else
+        {
+            lane.readLo = tankPlus[k] ? tankPlusLo : tankMinusLo;
+            lane.readHi = tankPlus[k] ? tankPlusHi : tankMinusHi;
+        }
+        b.tankInterpolated = b.tankInterpolated && lane.readsOnlyOlderSamples (count);
     }
 
     bool older = count > 0;

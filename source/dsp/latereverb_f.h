@@ -96,6 +96,10 @@ private:
     // Samples per sub-block of the fast process: the work area's length. The
     // tank runs stage by stage over at most tankRunLimit() of them (tapPlan).
     static constexpr int subBlockLength = 64;
+    // The interpolators gathered at a time, and what each one's reads of a
+    // run may span: the run and the sweep within it (interpolateAhead).
+    static constexpr int gatherWidth = 8;
+    static constexpr int readWindowLength = 256;
 
     using ReadPoint = modallpass_f::ReadPoint;
 
@@ -111,8 +115,19 @@ private:
     // What the lengths give the taps, worked out once per rebuild: each
     // row's age, and for a nested line's row the age counted from the write
     // index; the ages per line; and the longest run of the tank.
+    struct TapSource
+    {
+        const float* const* nestedLine;
+        const int* nestedSize;
+        const int* nestedIndex;
+        int lead;
+        const fifodelay_f* fixed;
+        const float* written;
+    };
+
     struct TapPlan
     {
+        TapSource source[numTapReads];
         int age[numTapReads];
         int writeAge[numTapReads];
         int lineAges[numTapLines][numTapReads];
@@ -174,8 +189,8 @@ private:
         float interpolatorWeight[subBlockLength][spankernels_f::interpolatorLanes];
         float interpolated[spankernels_f::interpolatorLanes][subBlockLength];
         float interpolatorStores[subBlockLength];
-        int newerIndex[subBlockLength];
-        int olderIndex[subBlockLength];
+        // What the interpolators gathered together read over a run.
+        float readWindows[gatherWidth][readWindowLength];
     };
 
     struct WavefrontStage;
@@ -193,6 +208,10 @@ private:
     void diffuseInput (int count);
     static void diffuseTwoStages (WavefrontStage* stages, int count) noexcept;
     void interpolateAhead (const WavefrontStage* stages, int first, int last, float* state, int count) noexcept;
+    void gatherChunk (const WavefrontStage* stages, const int* chunk, int lanes, int count) noexcept;
+    template <int lanes>
+    void gatherWindows (const int* chunk, const ReadPoint* read, int shift, int count) noexcept;
+    void gatherWrapping (const WavefrontStage& stage, int lane, int count) noexcept;
     void diffuseByStage (WavefrontStage* stages, const float* state, int count) noexcept;
     void crossDiffuse (int count);
     int tankRunLimit() const noexcept;
@@ -201,6 +220,7 @@ private:
     void decayingAllpass (modallpass_f& a, int lane, const float* in, float* out, bool plus, int count);
     struct NestedTapLine;
     NestedTapLine nestedTapLine (int row) const noexcept;
+    TapSource tapSource (int row) const noexcept;
     int tapAge (int row) const noexcept;
     void gatherTaps (int count, bool beforeRun);
     void noteQuiet (const float* inL, const float* inR, const float* outL, const float* outR, int count);

@@ -13,10 +13,6 @@ struct spankernels_f
     // Lanes of the interpolators kernel: one per input all-pass, and spare.
     static constexpr int interpolatorLanes = 24;
 
-    // Where a modulated all-pass's interpolator reads in a run shorter than
-    // its line: for sample i, read index readPos + i (wrapped) back by
-    // offsets[i * stride] (0 <= offset < size), and the sample before that.
-    void (*readIndices) (const int* offsets, int stride, int readPos, int size, int* newer, int* older, int n) noexcept;
     // Many modulated all-passes' interpolators side by side, one lane each, per
     // sample i: y = flush ((newer - y) * weight + older), from arrays of n rows
     // of interpolatorLanes; lane s's outputs go to out + s * outStride, and

@@ -92,19 +92,6 @@ void interpolators (const float* __restrict newer, const float* __restrict older
         state[s] = y[s];
 }
 
-void readIndices (const int* __restrict offsets, int stride, int readPos, int size, int* __restrict newer, int* __restrict older, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        int p = readPos + i;
-        p -= p >= size ? size : 0;
-        int r = p - offsets[i * stride];
-        r += r < 0 ? size : 0;
-        newer[i] = r;
-        older[i] = r > 0 ? r - 1 : size - 1;
-    }
-}
-
 // What a modulated all-pass stores and passes on after its interpolator gave
 // y, with the gain base + jitter of each sample.
 void allpassAfterRead (const float* __restrict y, const float* __restrict in, float base, const float* __restrict jitter, float* __restrict w, float* __restrict out, int n) noexcept
@@ -170,4 +157,4 @@ void lateTapSums (const float* const* __restrict rows, float* __restrict tapL, f
 } // namespace
 
 extern const spankernels_f table;
-const spankernels_f table { readIndices, interpolators, allpassAfterRead, decayingAfterRead, allpass, nested2, nested3, feedForward, wetDryMix, lateTapSums, kernelSetName };
+const spankernels_f table { interpolators, allpassAfterRead, decayingAfterRead, allpass, nested2, nested3, feedForward, wetDryMix, lateTapSums, kernelSetName };

@@ -25,6 +25,8 @@ protected:
         if (GetParam() == KernelPath::widest && velmora::dsp::avx2SpanKernels() == nullptr)
             GTEST_SKIP() << "this processor has no AVX2: only the baseline kernels can run here";
         velmora::dsp::forceBaselineSpanKernels (GetParam() == KernelPath::baseline);
+        if (GetParam() == KernelPath::widest && &velmora::dsp::activeSpanKernels() != velmora::dsp::avx2SpanKernels())
+            GTEST_SKIP() << "VELMORA_KERNELS=baseline holds every reverberator on the baseline kernels";
     }
 
     void TearDown() override { velmora::dsp::forceBaselineSpanKernels (false); }
