@@ -446,7 +446,7 @@ void earlyreflections_f::process (const float* inL, const float* inR, float* out
 
         // Up to the next check, so a long block cannot hide a quiet stretch.
         const int left = count - start;
-        const int n = left < quietCheckInterval ? left : quietCheckInterval;
+        const int n = left < silence::quietCheckInterval ? left : silence::quietCheckInterval;
         processSamples (inL + start, inR + start, outL + start, outR + start, n);
 
         noteQuiet (inL + start, inR + start, outL + start, outR + start, n);
@@ -457,44 +457,19 @@ void earlyreflections_f::process (const float* inL, const float* inR, float* out
 void earlyreflections_f::noteQuiet (const float* inL, const float* inR, const float* outL, const float* outR, int count)
 {
     using namespace silence;
-    if (! (allPositiveZero (inL, count) && allPositiveZero (inR, count) && allBelow (outL, count, quietFloor)
-           && allBelow (outR, count, quietFloor)))
-    {
-        quietSamples = 0;
-        scan.restart();
-        return;
-    }
-
-    if (quietSamples < quietCheckInterval)
-    {
-        quietSamples += count;
-        return;
-    }
-
-    // A resize starts the scan over.
-    const std::uintptr_t shape = lineShape();
-    if (! scan.started() || shape != scanShape)
-    {
-        scan.restart();
-        scanShape = shape;
-    }
-    switch (scan.step ([this] (int k)
-                       { return ringAt (k); },
-                       numRings,
-                       count * scanPerSample))
-    {
-        case floorScan::underWay:
-            break;
-        case floorScan::above:
-            quietSamples = 0;
-            break;
-        case floorScan::allBelowFloor:
-            if (! holdRest && statesBelowFloor())
-                beginRest();
-            else
-                quietSamples = 0;
-            break;
-    }
+    const bool quiet = allPositiveZero (inL, count) && allPositiveZero (inR, count) && allBelow (outL, count, quietFloor)
+                       && allBelow (outR, count, quietFloor);
+    if (watch.note (
+            quiet,
+            [this]
+            { return lineShape(); },
+            [this] (int k)
+            { return ringAt (k); },
+            numRings,
+            count)
+        && ! holdRest
+        && statesBelowFloor())
+        beginRest();
 }
 
 // What is left below the floor is dropped: the filters now, the lines as the
@@ -507,7 +482,6 @@ void earlyreflections_f::beginRest() noexcept
         f->clear();
     resting = true;
     ++restsBegun;
-    quietSamples = 0;
     restingShape = lineShape();
     for (int k = 0; k < numRings; ++k)
         restingStale[k] = ringAt (k).length;

@@ -78,9 +78,6 @@ public:
     // As in the late reverberator: samples in a row of exact +0 input and
     // output below the floor, then the scan of the lines a little per sample;
     // once everything lies below the floor the state counts as +0.
-    static constexpr int quietCheckInterval = 4096;
-    static constexpr int scanPerSample = 64;
-    int quietSamples = 0;
     bool resting = false;
     int restsBegun = 0;
     // While set, the generator plays on at the floor instead of resting. Its
@@ -88,8 +85,7 @@ public:
     // a rest drops could tip a rounding there, far above the floor.
     bool holdRest = false;
     std::uintptr_t restingShape = 0;
-    std::uintptr_t scanShape = 0;
-    silence::floorScan scan;
+    silence::quietWatch watch;
     // The cross delays and the predelays.
     static constexpr int numRestLines = 6;
     // The tap lines, then restLines.

@@ -280,7 +280,7 @@ void latereverb_f::process (const float* inL, const float* inR, float* outL, flo
     if (getReverbType() == plainTankType)
     {
         resting = false;
-        quietSamples = 0;
+        watch.interrupt();
         tankreverb_f::process (inL, inR, outL, outR, count);
         return;
     }
@@ -319,44 +319,18 @@ void latereverb_f::noteQuiet (const float* inL, const float* inR, const float* o
     using namespace silence;
     // The input as good as silent: the early reflections feeding it may play
     // on at the floor until this network rests.
-    if (! (allBelow (inL, count, quietFloor) && allBelow (inR, count, quietFloor) && allBelow (outL, count, quietFloor)
-           && allBelow (outR, count, quietFloor)))
-    {
-        quietSamples = 0;
-        scan.restart();
-        return;
-    }
-
-    if (quietSamples < quietCheckInterval)
-    {
-        quietSamples += count;
-        return;
-    }
-
-    // A resize starts the scan over.
-    const std::uintptr_t shape = lineShape();
-    if (! scan.started() || shape != scanShape)
-    {
-        scan.restart();
-        scanShape = shape;
-    }
-    switch (scan.step ([this] (int k)
-                       { return ringAt (k); },
-                       numRings,
-                       count * scanPerSample))
-    {
-        case floorScan::underWay:
-            break;
-        case floorScan::above:
-            quietSamples = 0;
-            break;
-        case floorScan::allBelowFloor:
-            if (statesBelowFloor())
-                beginRest();
-            else
-                quietSamples = 0;
-            break;
-    }
+    const bool quiet = allBelow (inL, count, quietFloor) && allBelow (inR, count, quietFloor) && allBelow (outL, count, quietFloor)
+                       && allBelow (outR, count, quietFloor);
+    if (watch.note (
+            quiet,
+            [this]
+            { return lineShape(); },
+            [this] (int k)
+            { return ringAt (k); },
+            numRings,
+            count)
+        && statesBelowFloor())
+        beginRest();
 }
 
 // What is left below the floor is dropped: the states now, the lines as the
@@ -366,7 +340,6 @@ void latereverb_f::beginRest() noexcept
     clearStates();
     resting = true;
     ++restsBegun;
-    quietSamples = 0;
     restingShape = lineShape();
     for (int k = 0; k < numRings; ++k)
         restingStale[k] = ringAt (k).length;

@@ -74,20 +74,16 @@ public:
 
     // Samples in a row of exact +0 input and output below the floor
     // (silence::quietFloor); from quietCheckInterval of them on, the state is
-    // scanned a little per sample (silence::floorScan). Once every value lies
+    // scanned a little per sample (silence::quietWatch). Once every value lies
     // below the floor the state counts as +0 and the network rests: only what
     // moves without signal moves.
-    static constexpr int quietCheckInterval = 4096;
-    static constexpr int scanPerSample = 64;
     // The fixed lines, the cross all-passes (left, right), then the lines of
     // forEachLine.
     static constexpr int numRings = numFixedLines + 2 * numCrossAllpasses + 4 + 2 * numInputAllpasses + 2 * 2 + 2 * 3 + 2;
-    int quietSamples = 0;
     bool resting = false;
     int restsBegun = 0;
     std::uintptr_t restingShape = 0;
-    std::uintptr_t scanShape = 0;
-    silence::floorScan scan;
+    silence::quietWatch watch;
     // Per ring, in numRings order: the positions still to be zeroed as the
     // resting writes reach them (silence::writeZeros).
     int restingStale[numRings] = {};

@@ -184,6 +184,57 @@ namespace silence
         ring current;
     };
 
+    // The way into a rest, shared by the reverberators: quietCheckInterval
+    // quiet samples in a row (the caller says what quiet is), then the floor
+    // scan of the rings, scanPerSample per sample processed; a resize (a new
+    // line shape) starts the scan over.
+    inline constexpr int quietCheckInterval = 4096;
+    inline constexpr int scanPerSample = 64;
+
+    class quietWatch
+    {
+    public:
+        // True once every ring lies below the floor; the caller then checks
+        // its other states and begins the rest, or waits for the next stretch.
+        // lineShape () is asked only once the stretch is long enough.
+        template <typename LineShape, typename RingAt>
+        bool note (bool quiet, LineShape&& lineShape, RingAt&& ringAt, int numRings, int count) noexcept
+        {
+            if (! quiet)
+            {
+                quietSamples = 0;
+                scan.restart();
+                return false;
+            }
+
+            if (quietSamples < quietCheckInterval)
+            {
+                quietSamples += count;
+                return false;
+            }
+
+            const std::uintptr_t shape = lineShape();
+            if (! scan.started() || shape != scanShape)
+            {
+                scan.restart();
+                scanShape = shape;
+            }
+            const floorScan::result r = scan.step (ringAt, numRings, count * scanPerSample);
+            if (r == floorScan::underWay)
+                return false;
+            quietSamples = 0;
+            return r == floorScan::allBelowFloor;
+        }
+
+        // A stretch the watch did not see (another path ran) counts from 0 again.
+        void interrupt() noexcept { quietSamples = 0; }
+
+    private:
+        int quietSamples = 0;
+        std::uintptr_t scanShape = 0;
+        floorScan scan;
+    };
+
     // A resting ring still holds, ahead of its writes, what it kept from before
     // the rest: the positions the writes move onto get the zeros the writes
     // would store until they have gone round the ring once. `stale` counts the
