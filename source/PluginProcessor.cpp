@@ -144,39 +144,9 @@ void ReverbAudioProcessor::setStateInformation (const void* data, int sizeInByte
 // Any thread; the engine setters only post the value for the audio thread.
 void ReverbAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    using Setter = void (ReverbEngine::*) (float) noexcept;
-    struct Route
-    {
-        const char* id;
-        Setter setter;
-    };
-
-    static constexpr Route routes[] = {
-        { ParameterIds::dryLevel, &ReverbEngine::setDryLevel },
-        { ParameterIds::earlyLevel, &ReverbEngine::setEarlyLevel },
-        { ParameterIds::earlySendLevel, &ReverbEngine::setEarlySendLevel },
-        { ParameterIds::lateLevel, &ReverbEngine::setLateLevel },
-        { ParameterIds::earlyDamping, &ReverbEngine::setEarlyDamping },
-        { ParameterIds::earlyRoomSize, &ReverbEngine::setEarlyRoomSize },
-        { ParameterIds::lateDamping, &ReverbEngine::setLateDamping },
-        { ParameterIds::lateDiffusion, &ReverbEngine::setLateDiffusion },
-        { ParameterIds::latePredelay, &ReverbEngine::setLatePredelay },
-        { ParameterIds::lateRoomSize, &ReverbEngine::setLateRoomSize },
-        { ParameterIds::lateDecay, &ReverbEngine::setLateDecay },
-        { ParameterIds::lateSpin, &ReverbEngine::setLateSpin },
-        { ParameterIds::lateWander, &ReverbEngine::setLateWander },
-        { ParameterIds::stereoWidth, &ReverbEngine::setStereoWidth },
-    };
-
-    // Exact, case-sensitive; unknown IDs change nothing.
-    for (const auto& route : routes)
-    {
-        if (parameterID == route.id)
-        {
-            (engine.*route.setter) (newValue);
-            return;
-        }
-    }
+    // Unknown IDs change nothing.
+    if (const auto setter = ReverbEngine::setterFor (parameterID.toRawUTF8()))
+        (engine.*setter) (newValue);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,7 +1,10 @@
 #include "ReverbEngine.h"
 
+#include "ParameterIds.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 ReverbEngine::ReverbEngine()
 {
@@ -289,4 +292,34 @@ double ReverbEngine::getTailLengthSeconds() const noexcept
 
     const double lateSeconds = std::sqrt (tankSeconds * tankSeconds + diffusionSeconds * diffusionSeconds);
     return predelaySeconds + earlyPatternSeconds + lateSeconds;
+}
+
+ReverbEngine::Setter ReverbEngine::setterFor (const char* parameterId) noexcept
+{
+    struct Route
+    {
+        const char* id;
+        Setter setter;
+    };
+
+    static constexpr Route routes[] = {
+        { ParameterIds::dryLevel, &ReverbEngine::setDryLevel },
+        { ParameterIds::earlyLevel, &ReverbEngine::setEarlyLevel },
+        { ParameterIds::earlySendLevel, &ReverbEngine::setEarlySendLevel },
+        { ParameterIds::lateLevel, &ReverbEngine::setLateLevel },
+        { ParameterIds::stereoWidth, &ReverbEngine::setStereoWidth },
+        { ParameterIds::earlyDamping, &ReverbEngine::setEarlyDamping },
+        { ParameterIds::earlyRoomSize, &ReverbEngine::setEarlyRoomSize },
+        { ParameterIds::lateDamping, &ReverbEngine::setLateDamping },
+        { ParameterIds::lateDiffusion, &ReverbEngine::setLateDiffusion },
+        { ParameterIds::latePredelay, &ReverbEngine::setLatePredelay },
+        { ParameterIds::lateRoomSize, &ReverbEngine::setLateRoomSize },
+        { ParameterIds::lateDecay, &ReverbEngine::setLateDecay },
+        { ParameterIds::lateSpin, &ReverbEngine::setLateSpin },
+        { ParameterIds::lateWander, &ReverbEngine::setLateWander },
+    };
+    for (const auto& route : routes)
+        if (std::strcmp (route.id, parameterId) == 0)
+            return route.setter;
+    return nullptr;
 }

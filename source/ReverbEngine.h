@@ -49,6 +49,11 @@ public:
     static constexpr float maxPredelayMs = 200.0f;
     static constexpr int numWorkChannels = 8;
 
+    // The setter behind a parameter ID (exact, case-sensitive); null for an
+    // unknown ID. Plain comparisons: callable from any thread.
+    using Setter = void (ReverbEngine::*) (float) noexcept;
+    static Setter setterFor (const char* parameterId) noexcept;
+
     // Work channels, one slice each.
     enum WorkChannel
     {

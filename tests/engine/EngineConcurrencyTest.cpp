@@ -16,36 +16,6 @@
 // thread processes and sets a few itself.
 namespace
 {
-using Setter = void (ReverbEngine::*) (float) noexcept;
-
-Setter setterFor (const char* id)
-{
-    static const struct
-    {
-        const char* id;
-        Setter setter;
-    } routes[] = {
-        { ParameterIds::dryLevel, &ReverbEngine::setDryLevel },
-        { ParameterIds::earlyLevel, &ReverbEngine::setEarlyLevel },
-        { ParameterIds::earlySendLevel, &ReverbEngine::setEarlySendLevel },
-        { ParameterIds::lateLevel, &ReverbEngine::setLateLevel },
-        { ParameterIds::stereoWidth, &ReverbEngine::setStereoWidth },
-        { ParameterIds::earlyDamping, &ReverbEngine::setEarlyDamping },
-        { ParameterIds::earlyRoomSize, &ReverbEngine::setEarlyRoomSize },
-        { ParameterIds::lateDamping, &ReverbEngine::setLateDamping },
-        { ParameterIds::lateDiffusion, &ReverbEngine::setLateDiffusion },
-        { ParameterIds::latePredelay, &ReverbEngine::setLatePredelay },
-        { ParameterIds::lateRoomSize, &ReverbEngine::setLateRoomSize },
-        { ParameterIds::lateDecay, &ReverbEngine::setLateDecay },
-        { ParameterIds::lateSpin, &ReverbEngine::setLateSpin },
-        { ParameterIds::lateWander, &ReverbEngine::setLateWander },
-    };
-    for (const auto& r : routes)
-        if (std::strcmp (r.id, id) == 0)
-            return r.setter;
-    return nullptr;
-}
-
 float randomUnit (unsigned& seed)
 {
     seed = seed * 1664525u + 1013904223u;
@@ -70,7 +40,7 @@ TEST (EngineConcurrency, SettersRaceTheAudioThread)
     auto engine = std::make_unique<ReverbEngine>();
     engine->setSampleRate (48000.0f);
     for (const auto& spec : parameterSpecs)
-        ASSERT_NE (setterFor (spec.id), nullptr) << spec.id;
+        ASSERT_NE (ReverbEngine::setterFor (spec.id), nullptr) << spec.id;
 
     std::atomic<bool> audioDone { false };
     std::atomic<int> sweeps { 0 };
@@ -89,7 +59,7 @@ TEST (EngineConcurrency, SettersRaceTheAudioThread)
                 for (int i = 0; i < ParameterIds::count; ++i)
                 {
                     last[i] = randomIn (parameterSpecs[i], seed);
-                    ((*engine).*setterFor (parameterSpecs[i].id)) (last[i]);
+                    ((*engine).*ReverbEngine::setterFor (parameterSpecs[i].id)) (last[i]);
                 }
                 tail += engine->getTailLengthSeconds();
                 sweeps.fetch_add (1);
