@@ -928,26 +928,25 @@ void latereverb_f::diffuseTwoStages (WavefrontStage* stages, int count) noexcept
 
 // When no interpolator reads what the run writes, each interpolator's
 // recurrence depends on its own line alone, not on the signal of the run:
-// they all run ahead, side by side, one lane each, and each stage's store and
-// output follow as independent samples. This gathers what lanes [first,
-// last) read, up to gatherWidth lanes with the same read points at a time:
-// each one's reads of the run copied out of its line into a window of its
-// own, so one index per sample serves them all.
-void latereverb_f::interpolateAhead (const WavefrontStage* stages, int first, int last, float* state, int count) noexcept
+// they all run ahead, side by side, and each stage's store and output follow
+// as independent samples. Lanes with the same read points form groups of up
+// to groupLanes; each group's reads of the run are laid out as rows, one
+// sample of every lane per row, so one index per sample serves them all.
+void latereverb_f::interpolateAhead (const WavefrontStage* stages, const int* ahead, int numAhead, float* state, int count) noexcept
 {
-    constexpr int maxChunks = spankernels_f::interpolatorLanes;
-    const ReadPoint* reads[maxChunks];
-    int chunks[maxChunks][gatherWidth];
-    int widths[maxChunks];
+    constexpr int groupLanes = spankernels_f::groupLanes;
+    const ReadPoint* reads[interpolatorLanes];
+    int chunks[interpolatorLanes][groupLanes];
+    int widths[interpolatorLanes];
     int numChunks = 0;
-    for (int s = first; s < last; ++s)
+    for (int j = 0; j < numAhead; ++j)
     {
-        state[s] = stages[s].interp;
+        const int s = ahead[j];
         // The last chunk with these read points, unless it is full.
         int c = numChunks - 1;
         while (c >= 0 && reads[c] != stages[s].read)
             --c;
-        if (c < 0 || widths[c] == gatherWidth)
+        if (c < 0 || widths[c] == groupLanes)
         {
             c = numChunks++;
             reads[c] = stages[s].read;
@@ -955,70 +954,101 @@ void latereverb_f::interpolateAhead (const WavefrontStage* stages, int first, in
         }
         chunks[c][widths[c]++] = s;
     }
-    for (int c = 0; c < numChunks; ++c)
-        gatherChunk (stages, chunks[c], widths[c], count);
+
+    SubBlock& b = subBlock;
+    constexpr int maxGroups = spankernels_f::maxInterpolatorGroups;
+    for (int first = 0; first < numChunks; first += maxGroups)
+    {
+        const int groups = numChunks - first < maxGroups ? numChunks - first : maxGroups;
+        float groupState[maxGroups][groupLanes] = {};
+        for (int g = 0; g < groups; ++g)
+        {
+            const int c = first + g;
+            gatherChunk (stages, chunks[c], widths[c], g, count);
+            for (int k = 0; k < widths[c]; ++k)
+                groupState[g][k] = stages[chunks[c][k]].interp;
+        }
+        kernels->interpolators (b.groups, groups, groupState[0], b.groupRows, count);
+        for (int g = 0; g < groups; ++g)
+            for (int k = 0; k < widths[first + g]; ++k)
+                state[chunks[first + g][k]] = groupState[g][k];
+    }
 }
 
 // Read i of a lane takes index readPos + i - offset and the one before it:
 // over the run, [readPos - hi - 1, readPos + count - 1 - lo], at most the
 // line's length (readsOnlyOlderSamples), the same span for every lane of the
-// chunk.
-void latereverb_f::gatherChunk (const WavefrontStage* stages, const int* chunk, int lanes, int count) noexcept
+// chunk: row j of the group's window holds index readPos - hi - 1 + j.
+void latereverb_f::gatherChunk (const WavefrontStage* stages, const int* chunk, int lanes, int group, int count) noexcept
 {
+    constexpr int groupLanes = spankernels_f::groupLanes;
+    static_assert (2 * subBlockLength <= windowRows);
+    SubBlock& b = subBlock;
     const WavefrontStage& lead = stages[chunk[0]];
-    const int span = count + lead.readHi - lead.readLo + 1;
-    if (span > readWindowLength)
+    const ReadPoint* read = lead.read;
+    int* index = b.groupIndex[group];
+    float* weight = b.groupWeight[group];
+    const float* from[groupLanes];
+    int span = count + lead.readHi - lead.readLo + 1;
+    if (span <= windowRows)
     {
-        // Wider than any modulation the engine sets sweeps in a run.
-        for (int k = 0; k < lanes; ++k)
-            gatherWrapping (stages[chunk[k]], chunk[k], count);
-        return;
-    }
-    SubBlock& b = subBlock;
-    for (int k = 0; k < lanes; ++k)
-    {
-        const WavefrontStage& stage = stages[chunk[k]];
-        readLine (stage.buffer, stage.size, stage.readPos - lead.readHi - 1, b.readWindows[k], span);
-    }
-    using Gather = void (latereverb_f::*) (const int*, const ReadPoint*, int, int) noexcept;
-    static constexpr Gather byWidth[gatherWidth] = { &latereverb_f::gatherWindows<1>, &latereverb_f::gatherWindows<2>, &latereverb_f::gatherWindows<3>, &latereverb_f::gatherWindows<4>, &latereverb_f::gatherWindows<5>, &latereverb_f::gatherWindows<6>, &latereverb_f::gatherWindows<7>, &latereverb_f::gatherWindows<8> };
-    (this->*byWidth[lanes - 1]) (chunk, lead.read, lead.readHi + 1, count);
-}
-
-// Window index shift + i - offset is read i's newer sample.
-template <int lanes>
-void latereverb_f::gatherWindows (const int* chunk, const ReadPoint* read, int shift, int count) noexcept
-{
-    static_assert (lanes <= gatherWidth);
-    SubBlock& b = subBlock;
-    int lane[lanes];
-    for (int k = 0; k < lanes; ++k)
-        lane[k] = chunk[k];
-    for (int i = 0; i < count; ++i)
-    {
-        const int r = shift + i - read[i].offset;
-        const float a = read[i].a;
         for (int k = 0; k < lanes; ++k)
         {
-            b.interpolatorNewer[i][lane[k]] = b.readWindows[k][r];
-            b.interpolatorOlder[i][lane[k]] = b.readWindows[k][r - 1];
-            b.interpolatorWeight[i][lane[k]] = a;
+            const WavefrontStage& stage = stages[chunk[k]];
+            int start = stage.readPos - lead.readHi - 1;
+            if (start < 0)
+                start += stage.size;
+            if (start + span <= stage.size)
+                from[k] = stage.buffer + start;
+            else
+            {
+                readLine (stage.buffer, stage.size, start, b.laneSpans[k], span);
+                from[k] = b.laneSpans[k];
+            }
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            index[i] = lead.readHi + 1 + i - read[i].offset;
+            weight[i] = read[i].a;
         }
     }
-}
-
-void latereverb_f::gatherWrapping (const WavefrontStage& stage, int lane, int count) noexcept
-{
-    SubBlock& b = subBlock;
-    const int size = stage.size;
-    for (int i = 0; i < count; ++i)
+    else
     {
-        int r = stage.readPos + i - stage.read[i].offset;
-        r += r < 0 ? size : (r >= size ? -size : 0);
-        b.interpolatorNewer[i][lane] = stage.buffer[r];
-        b.interpolatorOlder[i][lane] = stage.buffer[r > 0 ? r - 1 : size - 1];
-        b.interpolatorWeight[i][lane] = stage.read[i].a;
+        // Wider than any modulation the engine sets sweeps in a run: each
+        // sample's two reads get rows of their own, the older one first.
+        for (int k = 0; k < lanes; ++k)
+        {
+            const WavefrontStage& stage = stages[chunk[k]];
+            const int size = stage.size;
+            float* rows = b.laneSpans[k];
+            for (int i = 0; i < count; ++i)
+            {
+                int r = stage.readPos + i - read[i].offset;
+                r += r < 0 ? size : (r >= size ? -size : 0);
+                rows[2 * i] = stage.buffer[r > 0 ? r - 1 : size - 1];
+                rows[2 * i + 1] = stage.buffer[r];
+            }
+            from[k] = rows;
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            index[i] = 2 * i + 1;
+            weight[i] = read[i].a;
+        }
+        span = 2 * count;
     }
+
+    spankernels_f::interpolatorGroup& g = b.groups[group];
+    for (int k = 0; k < groupLanes; ++k)
+    {
+        const bool used = k < lanes;
+        from[k] = used ? from[k] : b.silentLane;
+        g.out[k] = used ? b.interpolated[chunk[k]] : b.unusedLane;
+    }
+    kernels->interleave (from, b.groupWindows[group], span);
+    g.window = b.groupWindows[group];
+    g.index = index;
+    g.weight = weight;
 }
 
 // The input all-passes after their interpolators ran ahead: left and right
@@ -1070,11 +1100,10 @@ void latereverb_f::diffuseInput (int count)
     }
 
     // The tank all-passes' interpolators join as the last lanes.
-    static_assert (tankLane + numTankAllpasses <= spankernels_f::interpolatorLanes);
     modallpass_f* const tank[numTankAllpasses] = { &tankAllpassL1, &tankAllpassL2, &tankAllpassR1, &tankAllpassR2 };
     const bool tankPlus[numTankAllpasses] = { true, false, false, true };
     const float tankDepth = tankAllpassL1.depthSamples;
-    WavefrontStage lanes[spankernels_f::interpolatorLanes];
+    WavefrontStage lanes[interpolatorLanes];
     for (int s = 0; s < 2 * numInputAllpasses; ++s)
         lanes[s] = stages[s];
     b.tankInterpolated = count > 0;
@@ -1107,13 +1136,14 @@ void latereverb_f::diffuseInput (int count)
     for (const WavefrontStage& stage : stages)
         older = older && stage.readsOnlyOlderSamples (count);
 
-    float state[spankernels_f::interpolatorLanes] = {};
-    if (older)
-        interpolateAhead (lanes, 0, tankLane, state, count);
-    if (b.tankInterpolated)
-        interpolateAhead (lanes, tankLane, tankLane + numTankAllpasses, state, count);
-    if (older || b.tankInterpolated)
-        kernels->interpolators (b.interpolatorNewer[0], b.interpolatorOlder[0], b.interpolatorWeight[0], state, b.interpolated[0], subBlockLength, count);
+    float state[interpolatorLanes] = {};
+    int ahead[interpolatorLanes];
+    int numAhead = 0;
+    for (int s = 0; s < interpolatorLanes; ++s)
+        if (s < tankLane ? older : b.tankInterpolated)
+            ahead[numAhead++] = s;
+    if (numAhead > 0)
+        interpolateAhead (lanes, ahead, numAhead, state, count);
 
     if (older)
     {

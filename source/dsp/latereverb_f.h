@@ -92,16 +92,16 @@ private:
     // Samples per sub-block of the fast process: the work area's length. The
     // tank runs stage by stage over at most tankRunLimit() of them (tapPlan).
     static constexpr int subBlockLength = 64;
-    // The interpolators gathered at a time, and what each one's reads of a
-    // run may span: the run and the sweep within it (interpolateAhead).
-    static constexpr int gatherWidth = 8;
-    static constexpr int readWindowLength = 256;
+    // The rows of an interpolator group's window: the run and the sweep
+    // within it (interpolateAhead).
+    static constexpr int windowRows = 160;
 
     using ReadPoint = modallpass_f::ReadPoint;
 
     static constexpr int numTankAllpasses = 4;
     // The interpolator lanes: the input all-passes, then the tank's.
     static constexpr int tankLane = 2 * numInputAllpasses;
+    static constexpr int interpolatorLanes = tankLane + numTankAllpasses;
 
     // The taps the output sums read, one row each (lateTapReads), on this
     // many lines.
@@ -177,16 +177,21 @@ private:
         float tapped[numTapReads][subBlockLength];
         float tapL[subBlockLength];
         float tapR[subBlockLength];
-        // Per sample, one lane per input all-pass (left k at 2k, right k at
-        // 2k + 1): the two samples its interpolator reads and the newer one's
-        // weight; then per lane the interpolator's outputs and what its line stores.
-        float interpolatorNewer[subBlockLength][spankernels_f::interpolatorLanes];
-        float interpolatorOlder[subBlockLength][spankernels_f::interpolatorLanes];
-        float interpolatorWeight[subBlockLength][spankernels_f::interpolatorLanes];
-        float interpolated[spankernels_f::interpolatorLanes][subBlockLength];
+        // Per interpolator lane (left input all-pass k at 2k, right k at 2k +
+        // 1, then the tank's), its outputs over the run; what a line stores.
+        float interpolated[interpolatorLanes][subBlockLength];
         float interpolatorStores[subBlockLength];
-        // What the interpolators gathered together read over a run.
-        float readWindows[gatherWidth][readWindowLength];
+        // The interpolator groups run together: each one's window, read rows
+        // and weights, and the kernel's scratch; a lane's reads copied where
+        // they wrap round its line; what pads a group and where its outputs go.
+        spankernels_f::interpolatorGroup groups[spankernels_f::maxInterpolatorGroups];
+        alignas (32) float groupWindows[spankernels_f::maxInterpolatorGroups][windowRows * spankernels_f::groupLanes];
+        alignas (32) float groupRows[spankernels_f::maxInterpolatorGroups * subBlockLength * spankernels_f::groupLanes];
+        int groupIndex[spankernels_f::maxInterpolatorGroups][subBlockLength];
+        float groupWeight[spankernels_f::maxInterpolatorGroups][subBlockLength];
+        float laneSpans[spankernels_f::groupLanes][windowRows];
+        float silentLane[windowRows];
+        float unusedLane[subBlockLength];
     };
 
     struct WavefrontStage;
@@ -203,11 +208,8 @@ private:
     void fillModulation (int count);
     void diffuseInput (int count);
     static void diffuseTwoStages (WavefrontStage* stages, int count) noexcept;
-    void interpolateAhead (const WavefrontStage* stages, int first, int last, float* state, int count) noexcept;
-    void gatherChunk (const WavefrontStage* stages, const int* chunk, int lanes, int count) noexcept;
-    template <int lanes>
-    void gatherWindows (const int* chunk, const ReadPoint* read, int shift, int count) noexcept;
-    void gatherWrapping (const WavefrontStage& stage, int lane, int count) noexcept;
+    void interpolateAhead (const WavefrontStage* stages, const int* ahead, int numAhead, float* state, int count) noexcept;
+    void gatherChunk (const WavefrontStage* stages, const int* chunk, int lanes, int group, int count) noexcept;
     void diffuseByStage (WavefrontStage* stages, const float* state, int count) noexcept;
     void crossDiffuse (int count);
     int tankRunLimit() const noexcept;

@@ -4,6 +4,8 @@
 
 #include <cfloat>
 
+#include <immintrin.h>
+
 namespace velmora::dsp::avx2
 {
 constexpr const char* kernelSetName = "AVX2";

@@ -10,14 +10,31 @@ namespace velmora::dsp
 // No array a kernel writes may overlap another array of the same call.
 struct spankernels_f
 {
-    // Lanes of the interpolators kernel: one per input all-pass, and spare.
-    static constexpr int interpolatorLanes = 24;
+    // Modulated all-passes' interpolators are run in groups of up to
+    // groupLanes that share read points, up to maxInterpolatorGroups groups
+    // side by side, so that their recurrences overlap.
+    static constexpr int groupLanes = 8;
+    static constexpr int maxInterpolatorGroups = 6;
 
-    // Many modulated all-passes' interpolators side by side, one lane each, per
-    // sample i: y = flush ((newer - y) * weight + older), from arrays of n rows
-    // of interpolatorLanes; lane s's outputs go to out + s * outStride, and
-    // state holds each lane's y before and after the run.
-    void (*interpolators) (const float* newer, const float* older, const float* weight, float* state, float* out, int outStride, int n) noexcept;
+    // One group's reads over a run: row j of window holds every lane's line
+    // sample at one index (groupLanes floats); sample i reads rows index[i]
+    // (newer) and index[i] - 1 (older), with the newer one's weight[i].
+    struct interpolatorGroup
+    {
+        const float* window;
+        const int* index;
+        const float* weight;
+        float* out[groupLanes];
+    };
+
+    // Per group and lane, per sample i: y = flush ((newer - y) * weight +
+    // older); lane k's outputs go to out[k]. state holds groupLanes values of
+    // y per group before and after the run; rows is scratch of numGroups *
+    // n * groupLanes floats.
+    void (*interpolators) (const interpolatorGroup* groups, int numGroups, float* state, float* rows, int n) noexcept;
+    // The rows of an interpolator group's window: out[j * groupLanes + k] =
+    // lanes[k][j] for j < n.
+    void (*interleave) (const float* const* lanes, float* out, int n) noexcept;
     // modallpass_f::process after its interpolated read y, gain base + jitter:
     // stores w = gain y + in and gives y - gain w.
     void (*allpassAfterRead) (const float* y, const float* in, float base, const float* jitter, float* w, float* out, int n) noexcept;

@@ -1,8 +1,10 @@
 // Included once per instruction set, inside that set's namespace, by
 // spankernels_sse2.cpp and spankernels_avx2.cpp: plain loops the compiler
-// widens to the registers the file is compiled for. Nothing here may call an
-// inline function of a shared header: a copy compiled for the wider set could
-// be the one the linker keeps for every caller.
+// widens to the registers the file is compiled for, and the interpolator
+// groups' registers and transposes written out for each set. Nothing here may
+// call an inline function of a shared header (the compiler's intrinsics are
+// never emitted out of line): a copy compiled for the wider set could be the
+// one the linker keeps for every caller.
 
 namespace
 {
@@ -72,24 +74,165 @@ void nested3 (const float* __restrict newer,
     }
 }
 
-void interpolators (const float* __restrict newer, const float* __restrict older, const float* __restrict weight, float* __restrict state, float* __restrict out, int outStride, int n) noexcept
+// Eight lanes of a group as one register (AVX2) or two (SSE2), with the
+// arithmetic of the scalar forms, lane by lane.
+#if defined(__AVX2__)
+struct lanes8
 {
-    constexpr int lanes = spankernels_f::interpolatorLanes;
-    float y[lanes];
-    for (int s = 0; s < lanes; ++s)
-        y[s] = state[s];
+    __m256 v;
+};
+
+inline lanes8 load8 (const float* p) noexcept { return { _mm256_loadu_ps (p) }; }
+inline void store8 (float* p, lanes8 x) noexcept { _mm256_storeu_ps (p, x.v); }
+inline lanes8 broadcast8 (float x) noexcept { return { _mm256_set1_ps (x) }; }
+
+// flushed, lane by lane: ordered compares, so NaN is dropped as there.
+inline lanes8 interpolated8 (lanes8 newer, lanes8 y, lanes8 weight, lanes8 older) noexcept
+{
+    const __m256 x = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (newer.v, y.v), weight.v), older.v);
+    const __m256 a = _mm256_and_ps (x, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
+    const __m256 normal = _mm256_and_ps (_mm256_cmp_ps (a, _mm256_set1_ps (FLT_MIN), _CMP_GE_OQ), _mm256_cmp_ps (a, _mm256_set1_ps (FLT_MAX), _CMP_LE_OQ));
+    const __m256 keep = _mm256_or_ps (normal, _mm256_cmp_ps (x, _mm256_setzero_ps(), _CMP_EQ_OQ));
+    return { _mm256_and_ps (x, keep) };
+}
+
+// Eight rows of eight floats from `from` (row m at from[m]) to columns: row
+// k of `to` gets element k of every row.
+inline void transpose8 (const float* const* from, float* const* to) noexcept
+{
+    const __m256 r0 = _mm256_loadu_ps (from[0]), r1 = _mm256_loadu_ps (from[1]), r2 = _mm256_loadu_ps (from[2]), r3 = _mm256_loadu_ps (from[3]);
+    const __m256 r4 = _mm256_loadu_ps (from[4]), r5 = _mm256_loadu_ps (from[5]), r6 = _mm256_loadu_ps (from[6]), r7 = _mm256_loadu_ps (from[7]);
+    const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpackhi_ps (r0, r1), t2 = _mm256_unpacklo_ps (r2, r3), t3 = _mm256_unpackhi_ps (r2, r3);
+    const __m256 t4 = _mm256_unpacklo_ps (r4, r5), t5 = _mm256_unpackhi_ps (r4, r5), t6 = _mm256_unpacklo_ps (r6, r7), t7 = _mm256_unpackhi_ps (r6, r7);
+    const __m256 s0 = _mm256_shuffle_ps (t0, t2, 0x44), s1 = _mm256_shuffle_ps (t0, t2, 0xee), s2 = _mm256_shuffle_ps (t1, t3, 0x44), s3 = _mm256_shuffle_ps (t1, t3, 0xee);
+    const __m256 s4 = _mm256_shuffle_ps (t4, t6, 0x44), s5 = _mm256_shuffle_ps (t4, t6, 0xee), s6 = _mm256_shuffle_ps (t5, t7, 0x44), s7 = _mm256_shuffle_ps (t5, t7, 0xee);
+    _mm256_storeu_ps (to[0], _mm256_permute2f128_ps (s0, s4, 0x20));
+    _mm256_storeu_ps (to[1], _mm256_permute2f128_ps (s1, s5, 0x20));
+    _mm256_storeu_ps (to[2], _mm256_permute2f128_ps (s2, s6, 0x20));
+    _mm256_storeu_ps (to[3], _mm256_permute2f128_ps (s3, s7, 0x20));
+    _mm256_storeu_ps (to[4], _mm256_permute2f128_ps (s0, s4, 0x31));
+    _mm256_storeu_ps (to[5], _mm256_permute2f128_ps (s1, s5, 0x31));
+    _mm256_storeu_ps (to[6], _mm256_permute2f128_ps (s2, s6, 0x31));
+    _mm256_storeu_ps (to[7], _mm256_permute2f128_ps (s3, s7, 0x31));
+}
+#else
+struct lanes8
+{
+    __m128 lo, hi;
+};
+
+inline lanes8 load8 (const float* p) noexcept { return { _mm_loadu_ps (p), _mm_loadu_ps (p + 4) }; }
+inline void store8 (float* p, lanes8 x) noexcept
+{
+    _mm_storeu_ps (p, x.lo);
+    _mm_storeu_ps (p + 4, x.hi);
+}
+inline lanes8 broadcast8 (float x) noexcept { return { _mm_set1_ps (x), _mm_set1_ps (x) }; }
+
+inline __m128 interpolated4 (__m128 newer, __m128 y, __m128 weight, __m128 older) noexcept
+{
+    const __m128 x = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (newer, y), weight), older);
+    const __m128 a = _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+    const __m128 normal = _mm_and_ps (_mm_cmpge_ps (a, _mm_set1_ps (FLT_MIN)), _mm_cmple_ps (a, _mm_set1_ps (FLT_MAX)));
+    const __m128 keep = _mm_or_ps (normal, _mm_cmpeq_ps (x, _mm_setzero_ps()));
+    return _mm_and_ps (x, keep);
+}
+
+inline lanes8 interpolated8 (lanes8 newer, lanes8 y, lanes8 weight, lanes8 older) noexcept
+{
+    return { interpolated4 (newer.lo, y.lo, weight.lo, older.lo), interpolated4 (newer.hi, y.hi, weight.hi, older.hi) };
+}
+
+inline void transpose8 (const float* const* from, float* const* to) noexcept
+{
+    for (int half = 0; half < 8; half += 4)
+        for (int quarter = 0; quarter < 8; quarter += 4)
+        {
+            __m128 r0 = _mm_loadu_ps (from[half] + quarter), r1 = _mm_loadu_ps (from[half + 1] + quarter);
+            __m128 r2 = _mm_loadu_ps (from[half + 2] + quarter), r3 = _mm_loadu_ps (from[half + 3] + quarter);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            _mm_storeu_ps (to[quarter] + half, r0);
+            _mm_storeu_ps (to[quarter + 1] + half, r1);
+            _mm_storeu_ps (to[quarter + 2] + half, r2);
+            _mm_storeu_ps (to[quarter + 3] + half, r3);
+        }
+}
+#endif
+
+constexpr int groupLanes = spankernels_f::groupLanes;
+
+void interleave (const float* const* __restrict lanes, float* __restrict out, int n) noexcept
+{
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+    {
+        const float* from[groupLanes];
+        float* to[8];
+        for (int k = 0; k < groupLanes; ++k)
+            from[k] = lanes[k] + j;
+        for (int m = 0; m < 8; ++m)
+            to[m] = out + (j + m) * groupLanes;
+        transpose8 (from, to);
+    }
+    for (; j < n; ++j)
+        for (int k = 0; k < groupLanes; ++k)
+            out[j * groupLanes + k] = lanes[k][j];
+}
+
+// All groups in one pass over the samples, so that their chains overlap;
+// each group's outputs are stored by sample, then turned into its lanes.
+template <int groups>
+void interpolatorGroups (const spankernels_f::interpolatorGroup* __restrict g, float* __restrict state, float* __restrict rows, int n) noexcept
+{
+    lanes8 y[groups];
+    for (int c = 0; c < groups; ++c)
+        y[c] = load8 (state + c * groupLanes);
     for (int i = 0; i < n; ++i)
     {
-        const float* a = newer + i * lanes;
-        const float* b = older + i * lanes;
-        const float* w = weight + i * lanes;
-        for (int s = 0; s < lanes; ++s)
-            y[s] = flushed ((a[s] - y[s]) * w[s] + b[s]);
-        for (int s = 0; s < lanes; ++s)
-            out[s * outStride + i] = y[s];
+#pragma GCC unroll 8
+        for (int c = 0; c < groups; ++c)
+        {
+            const float* newer = g[c].window + g[c].index[i] * groupLanes;
+            y[c] = interpolated8 (load8 (newer), y[c], broadcast8 (g[c].weight[i]), load8 (newer - groupLanes));
+            store8 (rows + (c * n + i) * groupLanes, y[c]);
+        }
     }
-    for (int s = 0; s < lanes; ++s)
-        state[s] = y[s];
+    for (int c = 0; c < groups; ++c)
+        store8 (state + c * groupLanes, y[c]);
+
+    for (int c = 0; c < groups; ++c)
+    {
+        const float* byRow = rows + c * n * groupLanes;
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+        {
+            const float* from[8];
+            float* to[groupLanes];
+            for (int m = 0; m < 8; ++m)
+                from[m] = byRow + (i + m) * groupLanes;
+            for (int k = 0; k < groupLanes; ++k)
+                to[k] = g[c].out[k] + i;
+            transpose8 (from, to);
+        }
+        for (; i < n; ++i)
+            for (int k = 0; k < groupLanes; ++k)
+                g[c].out[k][i] = byRow[i * groupLanes + k];
+    }
+}
+
+void interpolators (const spankernels_f::interpolatorGroup* __restrict groups, int numGroups, float* __restrict state, float* __restrict rows, int n) noexcept
+{
+    static_assert (spankernels_f::maxInterpolatorGroups == 6);
+    switch (numGroups)
+    {
+        case 1: interpolatorGroups<1> (groups, state, rows, n); break;
+        case 2: interpolatorGroups<2> (groups, state, rows, n); break;
+        case 3: interpolatorGroups<3> (groups, state, rows, n); break;
+        case 4: interpolatorGroups<4> (groups, state, rows, n); break;
+        case 5: interpolatorGroups<5> (groups, state, rows, n); break;
+        case 6: interpolatorGroups<6> (groups, state, rows, n); break;
+        default: break;
+    }
 }
 
 // What a modulated all-pass stores and passes on after its interpolator gave
@@ -157,4 +300,4 @@ void lateTapSums (const float* const* __restrict rows, float* __restrict tapL, f
 } // namespace
 
 extern const spankernels_f table;
-const spankernels_f table { interpolators, allpassAfterRead, decayingAfterRead, allpass, nested2, nested3, feedForward, wetDryMix, lateTapSums, kernelSetName };
+const spankernels_f table { interpolators, interleave, allpassAfterRead, decayingAfterRead, allpass, nested2, nested3, feedForward, wetDryMix, lateTapSums, kernelSetName };

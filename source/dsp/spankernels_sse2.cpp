@@ -2,6 +2,8 @@
 
 #include <cfloat>
 
+#include <immintrin.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
