@@ -82,12 +82,19 @@ namespace
         return (lanes4) (bits & keep);
     }
 
+    // Lane k of `chosen` where lanes[k] is set, of `other` elsewhere.
+    inline lanes4 pick (bits4 lanes, lanes4 chosen, lanes4 other) noexcept { return (lanes4) (((bits4) chosen & lanes) | ((bits4) other & ~lanes)); }
+
+    constexpr bits4 lowerLanes { -1, -1, 0, 0 };
+    constexpr bits4 upperLanes { 0, 0, -1, -1 };
+
     struct biquadLanes
     {
         lanes4 a1, a2, b0, b1, b2, x1, x2, y1, y2;
 
-        biquadLanes (const biquadfilter_f& l, const biquadfilter_f& r) noexcept
-            : a1 { l.a1, r.a1, 0.0f, 0.0f }, a2 { l.a2, r.a2, 0.0f, 0.0f }, b0 { l.b0, r.b0, 0.0f, 0.0f }, b1 { l.b1, r.b1, 0.0f, 0.0f }, b2 { l.b2, r.b2, 0.0f, 0.0f }, x1 { l.x1, r.x1, 0.0f, 0.0f }, x2 { l.x2, r.x2, 0.0f, 0.0f }, y1 { l.y1, r.y1, 0.0f, 0.0f }, y2 { l.y2, r.y2, 0.0f, 0.0f }
+        // Lanes 0 to 3: f0, f1, f2, f3.
+        biquadLanes (const biquadfilter_f& f0, const biquadfilter_f& f1, const biquadfilter_f& f2, const biquadfilter_f& f3) noexcept
+            : a1 { f0.a1, f1.a1, f2.a1, f3.a1 }, a2 { f0.a2, f1.a2, f2.a2, f3.a2 }, b0 { f0.b0, f1.b0, f2.b0, f3.b0 }, b1 { f0.b1, f1.b1, f2.b1, f3.b1 }, b2 { f0.b2, f1.b2, f2.b2, f3.b2 }, x1 { f0.x1, f1.x1, f2.x1, f3.x1 }, x2 { f0.x2, f1.x2, f2.x2, f3.x2 }, y1 { f0.y1, f1.y1, f2.y1, f3.y1 }, y2 { f0.y2, f1.y2, f2.y2, f3.y2 }
         {
         }
 
@@ -102,16 +109,25 @@ namespace
             return y;
         }
 
-        void storeInto (biquadfilter_f& l, biquadfilter_f& r) const noexcept
+        // The states of the lanes set in `lanes` back to what `before` held.
+        void restore (const biquadLanes& before, bits4 lanes) noexcept
         {
-            l.x1 = x1[0];
-            l.x2 = x2[0];
-            l.y1 = y1[0];
-            l.y2 = y2[0];
-            r.x1 = x1[1];
-            r.x2 = x2[1];
-            r.y1 = y1[1];
-            r.y2 = y2[1];
+            x1 = pick (lanes, before.x1, x1);
+            x2 = pick (lanes, before.x2, x2);
+            y1 = pick (lanes, before.y1, y1);
+            y2 = pick (lanes, before.y2, y2);
+        }
+
+        void storeInto (biquadfilter_f& f0, biquadfilter_f& f1, biquadfilter_f& f2, biquadfilter_f& f3) const noexcept
+        {
+            biquadfilter_f* const f[] = { &f0, &f1, &f2, &f3 };
+            for (int k = 0; k < 4; ++k)
+            {
+                f[k]->x1 = x1[k];
+                f[k]->x2 = x2[k];
+                f[k]->y1 = y1[k];
+                f[k]->y2 = y2[k];
+            }
         }
     };
 
@@ -119,8 +135,8 @@ namespace
     {
         lanes4 a2, b1, b2, state;
 
-        onepoleLanes (const onepole_f& l, const onepole_f& r) noexcept
-            : a2 { l.a2, r.a2, 0.0f, 0.0f }, b1 { l.b1, r.b1, 0.0f, 0.0f }, b2 { l.b2, r.b2, 0.0f, 0.0f }, state { l.state, r.state, 0.0f, 0.0f }
+        onepoleLanes (const onepole_f& f0, const onepole_f& f1, const onepole_f& f2, const onepole_f& f3) noexcept
+            : a2 { f0.a2, f1.a2, f2.a2, f3.a2 }, b1 { f0.b1, f1.b1, f2.b1, f3.b1 }, b2 { f0.b2, f1.b2, f2.b2, f3.b2 }, state { f0.state, f1.state, f2.state, f3.state }
         {
         }
 
@@ -131,10 +147,14 @@ namespace
             return y;
         }
 
-        void storeInto (onepole_f& l, onepole_f& r) const noexcept
+        void restore (const onepoleLanes& before, bits4 lanes) noexcept { state = pick (lanes, before.state, state); }
+
+        void storeInto (onepole_f& f0, onepole_f& f1, onepole_f& f2, onepole_f& f3) const noexcept
         {
-            l.state = state[0];
-            r.state = state[1];
+            f0.state = state[0];
+            f1.state = state[1];
+            f2.state = state[2];
+            f3.state = state[3];
         }
     };
 
@@ -562,6 +582,8 @@ void earlyreflections_f::processSamples (const float* inL, const float* inR, flo
 
 void earlyreflections_f::processSpan (const float* inL, const float* inR, float* outL, float* outR, int count)
 {
+    if (count < 1)
+        return;
     const float* gainsL = tapGainL.get();
     const float* gainsR = tapGainR.get();
     const float* delaysL = tapDelayL.get();
@@ -620,27 +642,57 @@ void earlyreflections_f::processSpan (const float* inL, const float* inR, float*
     delay (crossDelayRL, crossInR, crossRL);
     delay (crossDelayLR, crossInL, crossLR);
 
-    // Left in lane 0: the cross all-pass from the right, the output all-pass
-    // on wet * same + crossed * cross (the right side forms crossed * cross
-    // + wet * same, the same sum), high-pass, low-pass, plus the dry term.
+    // Per side: the cross all-pass from the other side, the output all-pass
+    // on wet * same + crossed * cross (the right side forms crossed * cross +
+    // wet * same, the same sum), high-pass, low-pass, plus the dry term. Four
+    // filters in series would make one long chain per sample; instead each
+    // runs one sample behind the one before it, two of them as the halves of
+    // one vector (left and right in lanes 0 and 1, the later filter in lanes
+    // 2 and 3), so a pass holds independent recurrences the processor
+    // overlaps. Pass p runs the cross all-passes at sample p, the output
+    // all-passes at p - 1, the high-passes at p - 2 and the low-passes at
+    // p - 3; where a filter has no sample in a pass its state is put back.
     const float dryGain = dry;
     const float same = wetSame;
     const float cross = wetCross;
-    biquadLanes crossed (crossAllpassRL, crossAllpassLR);
-    biquadLanes output (outAllpassL, outAllpassR);
-    onepoleLanes high (highpassL, highpassR);
-    onepoleLanes low (lowpassL, lowpassR);
-    for (int i = 0; i < count; ++i)
+    biquadLanes allpasses (crossAllpassRL, crossAllpassLR, outAllpassL, outAllpassR);
+    onepoleLanes filters (highpassL, highpassR, lowpassL, lowpassR);
+    // What the last pass gave: the cross all-passes' and output all-passes'
+    // outputs, the high-passes' and low-passes'.
+    lanes4 passed {};
+    lanes4 filtered {};
+    for (int p = 0; p < count + 3; ++p)
     {
-        const lanes4 a = crossed.process (lanes4 { crossRL[i], crossLR[i], 0.0f, 0.0f });
-        const lanes4 u = output.process (lanes4 { wetL[i], wetR[i], 0.0f, 0.0f } * same + a * cross);
-        const lanes4 y = lanes4 { dryL[i], dryR[i], 0.0f, 0.0f } * dryGain + low.process (high.process (u));
-        outL[i] = y[0];
-        outR[i] = y[1];
+        // The high-passes take the output all-passes' sample p - 2, the
+        // low-passes the high-passes' p - 3, both from the last pass.
+        if (p >= 2)
+        {
+            const bool partial = p == 2 || p >= count + 2;
+            const onepoleLanes before = filters;
+            filtered = filters.process (__builtin_shuffle (passed, filtered, bits4 { 2, 3, 4, 5 }));
+            if (partial)
+                filters.restore (before, p == 2 ? upperLanes : lowerLanes);
+            if (p >= 3)
+            {
+                const int j = p - 3;
+                outL[j] = dryL[j] * dryGain + filtered[2];
+                outR[j] = dryR[j] * dryGain + filtered[3];
+            }
+        }
+        if (p <= count)
+        {
+            const bool first = p < count;
+            const bool second = p > 0;
+            const lanes4 in { first ? crossRL[p] : 0.0f, first ? crossLR[p] : 0.0f, 0.0f, 0.0f };
+            const lanes4 wetIn { second ? wetL[p - 1] : 0.0f, second ? wetR[p - 1] : 0.0f, 0.0f, 0.0f };
+            const lanes4 mixed = wetIn * same + passed * cross;
+            const biquadLanes before = allpasses;
+            passed = allpasses.process (__builtin_shuffle (in, mixed, bits4 { 0, 1, 4, 5 }));
+            if (! first || ! second)
+                allpasses.restore (before, first ? upperLanes : lowerLanes);
+        }
     }
-    crossed.storeInto (crossAllpassRL, crossAllpassLR);
-    output.storeInto (outAllpassL, outAllpassR);
-    high.storeInto (highpassL, highpassR);
-    low.storeInto (lowpassL, lowpassR);
+    allpasses.storeInto (crossAllpassRL, crossAllpassLR, outAllpassL, outAllpassR);
+    filters.storeInto (highpassL, highpassR, lowpassL, lowpassR);
 }
 }
