@@ -894,11 +894,11 @@ void latereverb_f::fillModulation (int count)
         b.mod[i] = m;
         b.jitter[i] = n * noiseToCoefficient;
         b.negatedJitter[i] = -b.jitter[i];
-        b.readPlus[i] = modallpass_f::readPoint (depth, m);
-        b.readMinus[i] = modallpass_f::readPoint (depth, -m);
-        b.tankReadPlus[i] = modallpass_f::readPoint (tankDepth, m);
-        b.tankReadMinus[i] = modallpass_f::readPoint (tankDepth, -m);
     }
+    kernels->readPoints (depth, b.mod, false, b.readPlus, count);
+    kernels->readPoints (depth, b.mod, true, b.readMinus, count);
+    kernels->readPoints (tankDepth, b.mod, false, b.tankReadPlus, count);
+    kernels->readPoints (tankDepth, b.mod, true, b.tankReadMinus, count);
 }
 
 // Left chain: modulation sign alternates from -m, jitter always +j. Right
@@ -1093,8 +1093,7 @@ void latereverb_f::diffuseInput (int count)
         stage.readHi = minus ? minusHi : plusHi;
         if (stage.depthSamples == depth)
             continue;
-        for (int i = 0; i < count; ++i)
-            b.ownReadPoints[s][i] = modallpass_f::readPoint (stage.depthSamples, minus ? -b.mod[i] : b.mod[i]);
+        kernels->readPoints (stage.depthSamples, b.mod, minus, b.ownReadPoints[s], count);
         stage.read = b.ownReadPoints[s];
         WavefrontStage::offsetRange (stage.read, count, stage.readLo, stage.readHi);
     }
@@ -1116,8 +1115,7 @@ void latereverb_f::diffuseInput (int count)
         b.tankRead[k] = tankPlus[k] ? b.tankReadPlus : b.tankReadMinus;
         if (a.depthSamples != tankDepth)
         {
-            for (int i = 0; i < count; ++i)
-                b.tankReadOwn[k][i] = modallpass_f::readPoint (a.depthSamples, tankPlus[k] ? b.mod[i] : -b.mod[i]);
+            kernels->readPoints (a.depthSamples, b.mod, ! tankPlus[k], b.tankReadOwn[k], count);
             b.tankRead[k] = b.tankReadOwn[k];
         }
         WavefrontStage& lane = lanes[tankLane + k];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Utilities.h"
+#include "spankernels_f.h"
 
 #include <cmath>
 
@@ -63,11 +64,7 @@ public:
 
     // Where the interpolated read lands for one modulation value: the integer
     // offset back from the read index, and the weight 1 - frac of the newer sample.
-    struct ReadPoint
-    {
-        int offset;
-        float a;
-    };
+    using ReadPoint = spankernels_f::readPoint;
 
     static ReadPoint readPoint (float depthSamples, float mod) noexcept
     {

@@ -80,15 +80,15 @@ public:
         const bool fits = n <= chunk && n <= size2 && n <= size3;
         int lo = 0;
         int hi = 0;
-        for (int i = 0; fits && i < n; ++i)
+        if (fits)
         {
-            const float m = negate ? -mod[i] : mod[i];
-            const auto p = static_cast<float> (static_cast<double> (depthSamples) * (static_cast<double> (m) + 1.0));
-            const float fl = std::floor (p);
-            frac[i] = p - fl;
-            offset[i] = static_cast<int> (fl);
-            lo = i == 0 || offset[i] < lo ? offset[i] : lo;
-            hi = i == 0 || offset[i] > hi ? offset[i] : hi;
+            kernels.readOffsets (depthSamples, mod, negate, offset, frac, n);
+            lo = hi = offset[0];
+            for (int i = 1; i < n; ++i)
+            {
+                lo = offset[i] < lo ? offset[i] : lo;
+                hi = offset[i] > hi ? offset[i] : hi;
+            }
         }
         // The read index leads the write index by 2 depth: offsets in
         // [2 depth - size1 + n, 2 depth - 1] read at least n samples back.

@@ -235,6 +235,92 @@ void interpolators (const spankernels_f::interpolatorGroup* __restrict groups, i
     }
 }
 
+// Four reads at a time: the offset and fraction of modallpass_f::readPoint
+// for depth * (sign * m + 1), in double as there; std::floor as the
+// truncation, one less where it rounded up (exact for |p| < 2^31, beyond
+// which the offset overflows in the scalar form too).
+struct readPair
+{
+    __m128i offset;
+    __m128 frac;
+};
+
+inline __m128 toFloats (__m128d lo, __m128d hi) noexcept { return _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi)); }
+
+inline readPair readFour (double depth, float sign, const float* mod) noexcept
+{
+    const __m128 m = _mm_mul_ps (_mm_loadu_ps (mod), _mm_set1_ps (sign));
+#if defined(__AVX2__)
+    const __m128 p = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_set1_pd (depth), _mm256_add_pd (_mm256_cvtps_pd (m), _mm256_set1_pd (1.0))));
+#else
+    const __m128d lo = _mm_mul_pd (_mm_set1_pd (depth), _mm_add_pd (_mm_cvtps_pd (m), _mm_set1_pd (1.0)));
+    const __m128d hi = _mm_mul_pd (_mm_set1_pd (depth), _mm_add_pd (_mm_cvtps_pd (_mm_movehl_ps (m, m)), _mm_set1_pd (1.0)));
+    const __m128 p = toFloats (lo, hi);
+#endif
+    const __m128 t = _mm_cvtepi32_ps (_mm_cvttps_epi32 (p));
+    const __m128 fl = _mm_sub_ps (t, _mm_and_ps (_mm_cmplt_ps (p, t), _mm_set1_ps (1.0f)));
+    return { _mm_cvttps_epi32 (fl), _mm_sub_ps (p, fl) };
+}
+
+// 1 - frac in double, as modallpass_f::readPoint gives the newer sample's weight.
+inline __m128 newerWeight (__m128 frac) noexcept
+{
+#if defined(__AVX2__)
+    return _mm256_cvtpd_ps (_mm256_sub_pd (_mm256_set1_pd (1.0), _mm256_cvtps_pd (frac)));
+#else
+    const __m128d lo = _mm_sub_pd (_mm_set1_pd (1.0), _mm_cvtps_pd (frac));
+    const __m128d hi = _mm_sub_pd (_mm_set1_pd (1.0), _mm_cvtps_pd (_mm_movehl_ps (frac, frac)));
+    return toFloats (lo, hi);
+#endif
+}
+
+// One read as modallpass_f::readPoint computes it, for what is left over.
+inline void readOne (float depth, float m, int& offset, float& frac) noexcept
+{
+    const auto p = static_cast<float> (static_cast<double> (depth) * (static_cast<double> (m) + 1.0));
+    const auto t = static_cast<float> (static_cast<int> (p));
+    const float fl = p < t ? t - 1.0f : t;
+    offset = static_cast<int> (fl);
+    frac = p - fl;
+}
+
+void readPoints (float depth, const float* __restrict mod, bool negate, spankernels_f::readPoint* __restrict points, int n) noexcept
+{
+    static_assert (sizeof (spankernels_f::readPoint) == 2 * sizeof (float));
+    // sign * m is -m exactly.
+    const float sign = negate ? -1.0f : 1.0f;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const readPair r = readFour (static_cast<double> (depth), sign, mod + i);
+        const __m128 offsets = _mm_castsi128_ps (r.offset);
+        const __m128 weights = newerWeight (r.frac);
+        auto* const out = reinterpret_cast<float*> (points + i);
+        _mm_storeu_ps (out, _mm_unpacklo_ps (offsets, weights));
+        _mm_storeu_ps (out + 4, _mm_unpackhi_ps (offsets, weights));
+    }
+    for (; i < n; ++i)
+    {
+        float frac;
+        readOne (depth, sign * mod[i], points[i].offset, frac);
+        points[i].a = static_cast<float> (1.0 - static_cast<double> (frac));
+    }
+}
+
+void readOffsets (float depth, const float* __restrict mod, bool negate, int* __restrict offset, float* __restrict frac, int n) noexcept
+{
+    const float sign = negate ? -1.0f : 1.0f;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const readPair r = readFour (static_cast<double> (depth), sign, mod + i);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (offset + i), r.offset);
+        _mm_storeu_ps (frac + i, r.frac);
+    }
+    for (; i < n; ++i)
+        readOne (depth, sign * mod[i], offset[i], frac[i]);
+}
+
 // What a modulated all-pass stores and passes on after its interpolator gave
 // y, with the gain base + jitter of each sample.
 void allpassAfterRead (const float* __restrict y, const float* __restrict in, float base, const float* __restrict jitter, float* __restrict w, float* __restrict out, int n) noexcept
@@ -300,4 +386,4 @@ void lateTapSums (const float* const* __restrict rows, float* __restrict tapL, f
 } // namespace
 
 extern const spankernels_f table;
-const spankernels_f table { interpolators, interleave, allpassAfterRead, decayingAfterRead, allpass, nested2, nested3, feedForward, wetDryMix, lateTapSums, kernelSetName };
+const spankernels_f table { interpolators, interleave, readPoints, readOffsets, allpassAfterRead, decayingAfterRead, allpass, nested2, nested3, feedForward, wetDryMix, lateTapSums, kernelSetName };
