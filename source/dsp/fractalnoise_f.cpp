@@ -61,20 +61,30 @@ void fractalnoise_f::buildAhead (int units) noexcept
     {
         if (aheadSegment < aheadSegments)
         {
-            const int k = aheadSegment++;
+            // The rest of this level, or as much of it as is due, in locals:
+            // stores into the table cannot alias them.
             const int step = aheadStep;
-            const int r = nextRandom();
-            const float leftValue = t[k * step];
-            int rightPos = (k + 1) * step;
-            if (rightPos >= n)
-                rightPos -= n;
-            const float right = t[rightPos];
-            auto v = static_cast<float> (static_cast<double> (leftValue + right) * 0.5
-                                         + (static_cast<double> (r) - 16383.5) * (2.0 * static_cast<double> (aheadScale)) / 32767.0);
-            v = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
-            t[k * step + aheadHalf] = v;
-            ++aheadBuilt;
-            --units;
+            const int half = aheadHalf;
+            const double spread = 2.0 * static_cast<double> (aheadScale);
+            const int first = aheadSegment;
+            const int last = aheadSegments - first < units ? aheadSegments : first + units;
+            std::uint32_t s = seed;
+            for (int k = first; k < last; ++k)
+            {
+                const int r = nextRandom (s);
+                const float leftValue = t[k * step];
+                int rightPos = (k + 1) * step;
+                if (rightPos >= n)
+                    rightPos -= n;
+                const float right = t[rightPos];
+                auto v = static_cast<float> (static_cast<double> (leftValue + right) * 0.5 + (static_cast<double> (r) - 16383.5) * spread / 32767.0);
+                v = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
+                t[k * step + half] = v;
+            }
+            seed = s;
+            aheadSegment = last;
+            aheadBuilt += last - first;
+            units -= last - first;
             continue;
         }
 

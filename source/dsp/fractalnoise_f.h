@@ -44,10 +44,11 @@ public:
     }
 
     // Uniform over 0..32767: the classic portable C-library LCG.
-    int nextRandom() noexcept
+    int nextRandom() noexcept { return nextRandom (seed); }
+    static int nextRandom (std::uint32_t& state) noexcept
     {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<int> ((seed / 65536u) % 32768u);
+        state = state * 1103515245u + 12345u;
+        return static_cast<int> ((state / 65536u) % 32768u);
     }
 
     float roughness = 0.5f;
