@@ -79,6 +79,10 @@ namespace
         const bits4 bits = (bits4) x;
         const lanes4 a = (lanes4) (bits & 0x7fffffff);
         const bits4 keep = ((a >= FLT_MIN) & (a <= FLT_MAX)) | (x == 0.0f);
+        // A branch the processor predicts, so the test stays off the
+        // filters' recurrences; the mask only where a lane is dropped.
+        if (__builtin_expect (__builtin_ia32_movmskps ((lanes4) keep) == 0xf, 1))
+            return x;
         return (lanes4) (bits & keep);
     }
 
