@@ -986,8 +986,7 @@ void latereverb_f::gatherChunk (const WavefrontStage* stages, const int* chunk, 
     SubBlock& b = subBlock;
     const WavefrontStage& lead = stages[chunk[0]];
     const ReadPoint* read = lead.read;
-    int* index = b.groupIndex[group];
-    float* weight = b.groupWeight[group];
+    int shift = lead.readHi + 1;
     const float* from[groupLanes];
     int span = count + lead.readHi - lead.readLo + 1;
     if (span <= windowRows)
@@ -1005,11 +1004,6 @@ void latereverb_f::gatherChunk (const WavefrontStage* stages, const int* chunk, 
                 readLine (stage.buffer, stage.size, start, b.laneSpans[k], span);
                 from[k] = b.laneSpans[k];
             }
-        }
-        for (int i = 0; i < count; ++i)
-        {
-            index[i] = lead.readHi + 1 + i - read[i].offset;
-            weight[i] = read[i].a;
         }
     }
     else
@@ -1030,11 +1024,12 @@ void latereverb_f::gatherChunk (const WavefrontStage* stages, const int* chunk, 
             }
             from[k] = rows;
         }
+        // Sample i reads row 2 i + 1: offset -i - 1 from a shift of 0.
+        ReadPoint* own = b.groupReads[group];
         for (int i = 0; i < count; ++i)
-        {
-            index[i] = 2 * i + 1;
-            weight[i] = read[i].a;
-        }
+            own[i] = { -i - 1, read[i].a };
+        read = own;
+        shift = 0;
         span = 2 * count;
     }
 
@@ -1047,8 +1042,8 @@ void latereverb_f::gatherChunk (const WavefrontStage* stages, const int* chunk, 
     }
     kernels->interleave (from, b.groupWindows[group], span);
     g.window = b.groupWindows[group];
-    g.index = index;
-    g.weight = weight;
+    g.read = read;
+    g.shift = shift;
 }
 
 // The input all-passes after their interpolators ran ahead: left and right

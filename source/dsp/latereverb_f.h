@@ -181,14 +181,14 @@ private:
         // 1, then the tank's), its outputs over the run; what a line stores.
         float interpolated[interpolatorLanes][subBlockLength];
         float interpolatorStores[subBlockLength];
-        // The interpolator groups run together: each one's window, read rows
-        // and weights, and the kernel's scratch; a lane's reads copied where
-        // they wrap round its line; what pads a group and where its outputs go.
+        // The interpolator groups run together: each one's window, the
+        // kernel's scratch, the read points of a group whose sweep is too
+        // wide for a window; a lane's reads copied where they wrap round its
+        // line; what pads a group and where its outputs go.
         spankernels_f::interpolatorGroup groups[spankernels_f::maxInterpolatorGroups];
         alignas (32) float groupWindows[spankernels_f::maxInterpolatorGroups][windowRows * spankernels_f::groupLanes];
         alignas (32) float groupRows[spankernels_f::maxInterpolatorGroups * subBlockLength * spankernels_f::groupLanes];
-        int groupIndex[spankernels_f::maxInterpolatorGroups][subBlockLength];
-        float groupWeight[spankernels_f::maxInterpolatorGroups][subBlockLength];
+        ReadPoint groupReads[spankernels_f::maxInterpolatorGroups][subBlockLength];
         float laneSpans[spankernels_f::groupLanes][windowRows];
         float silentLane[windowRows];
         float unusedLane[subBlockLength];

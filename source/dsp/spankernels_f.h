@@ -16,14 +16,23 @@ struct spankernels_f
     static constexpr int groupLanes = 8;
     static constexpr int maxInterpolatorGroups = 6;
 
+    // Where a modulated read lands (modallpass_f::readPoint): the integer
+    // offset back from the read index and the newer sample's weight 1 - frac.
+    struct readPoint
+    {
+        int offset;
+        float a;
+    };
+
     // One group's reads over a run: row j of window holds every lane's line
-    // sample at one index (groupLanes floats); sample i reads rows index[i]
-    // (newer) and index[i] - 1 (older), with the newer one's weight[i].
+    // sample at one index (groupLanes floats); sample i reads row shift + i -
+    // read[i].offset (newer) and the row before it (older), with the newer
+    // one's weight read[i].a.
     struct interpolatorGroup
     {
         const float* window;
-        const int* index;
-        const float* weight;
+        const readPoint* read;
+        int shift;
         float* out[groupLanes];
     };
 
@@ -35,14 +44,6 @@ struct spankernels_f
     // The rows of an interpolator group's window: out[j * groupLanes + k] =
     // lanes[k][j] for j < n.
     void (*interleave) (const float* const* lanes, float* out, int n) noexcept;
-    // Where a modulated read lands (modallpass_f::readPoint): the integer
-    // offset back from the read index and the newer sample's weight 1 - frac.
-    struct readPoint
-    {
-        int offset;
-        float a;
-    };
-
     // modallpass_f::readPoint (depth, mod[i]), or of -mod[i] when negate.
     void (*readPoints) (float depth, const float* mod, bool negate, readPoint* points, int n) noexcept;
     // The same read's offset and fraction frac (the older sample's weight).

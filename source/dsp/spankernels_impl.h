@@ -192,8 +192,9 @@ void interpolatorGroups (const spankernels_f::interpolatorGroup* __restrict g, f
 #pragma GCC unroll 8
         for (int c = 0; c < groups; ++c)
         {
-            const float* newer = g[c].window + g[c].index[i] * groupLanes;
-            y[c] = interpolated8 (load8 (newer), y[c], broadcast8 (g[c].weight[i]), load8 (newer - groupLanes));
+            const spankernels_f::readPoint r = g[c].read[i];
+            const float* newer = g[c].window + (g[c].shift + i - r.offset) * groupLanes;
+            y[c] = interpolated8 (load8 (newer), y[c], broadcast8 (r.a), load8 (newer - groupLanes));
             store8 (rows + (c * n + i) * groupLanes, y[c]);
         }
     }

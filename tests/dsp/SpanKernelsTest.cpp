@@ -77,8 +77,8 @@ TEST_P (SpanKernels, ReadPointsAreTheScalarReadPoints)
     }
 }
 
-// Groups of eight lanes, each group with its own window, read rows and
-// weights, against y = flush ((newer - y) * weight + older) lane by lane;
+// Groups of eight lanes, each group with its own window, read points and
+// shift, against y = flush ((newer - y) * weight + older) lane by lane;
 // the windows hold values the flush must drop (subnormal, NaN, infinite
 // results) and -0, which it keeps.
 TEST_P (SpanKernels, InterpolatorGroupsAreTheScalarRecurrence)
@@ -95,8 +95,7 @@ TEST_P (SpanKernels, InterpolatorGroupsAreTheScalarRecurrence)
             const std::string name = std::to_string (groups) + " groups, " + std::to_string (n) + " samples";
             const int rows = 2 * n + 1;
             std::vector<std::vector<float>> windows (static_cast<size_t> (groups), std::vector<float> (static_cast<size_t> (rows * lanes)));
-            std::vector<std::vector<int>> index (static_cast<size_t> (groups), std::vector<int> (static_cast<size_t> (n)));
-            std::vector<std::vector<float>> weight (static_cast<size_t> (groups), std::vector<float> (static_cast<size_t> (n)));
+            std::vector<std::vector<spankernels_f::readPoint>> reads (static_cast<size_t> (groups), std::vector<spankernels_f::readPoint> (static_cast<size_t> (n)));
             std::vector<float> out (static_cast<size_t> (groups * lanes * n));
             std::vector<float> state (static_cast<size_t> (groups * lanes));
             std::vector<float> scratch (static_cast<size_t> (groups * n * lanes));
@@ -106,15 +105,17 @@ TEST_P (SpanKernels, InterpolatorGroupsAreTheScalarRecurrence)
                 const auto gc = static_cast<size_t> (c);
                 for (float& v : windows[gc])
                     v = rng() % 16 == 0 ? specials[rng() % std::size (specials)] : value (rng);
+                // The last group reads as a wide sweep does: rows of its own
+                // per sample, from a shift of 0; the others anywhere.
+                const int shift = c == groups - 1 ? 0 : n + c;
                 for (int i = 0; i < n; ++i)
                 {
-                    // The last group reads as a wide sweep does: rows of its own per sample.
-                    index[gc][static_cast<size_t> (i)] = c == groups - 1 ? 2 * i + 1 : 1 + static_cast<int> (rng() % static_cast<unsigned> (rows - 1));
-                    weight[gc][static_cast<size_t> (i)] = (value (rng) + 1.0f) * 0.5f;
+                    const int row = c == groups - 1 ? 2 * i + 1 : 1 + static_cast<int> (rng() % static_cast<unsigned> (rows - 1));
+                    reads[gc][static_cast<size_t> (i)] = { shift + i - row, (value (rng) + 1.0f) * 0.5f };
                 }
                 g[gc].window = windows[gc].data();
-                g[gc].index = index[gc].data();
-                g[gc].weight = weight[gc].data();
+                g[gc].read = reads[gc].data();
+                g[gc].shift = shift;
                 for (int l = 0; l < lanes; ++l)
                     g[gc].out[l] = out.data() + (c * lanes + l) * n;
             }
@@ -131,10 +132,11 @@ TEST_P (SpanKernels, InterpolatorGroupsAreTheScalarRecurrence)
                     float y = before[static_cast<size_t> (c * lanes + l)];
                     for (int i = 0; i < n; ++i)
                     {
-                        const int row = index[gc][static_cast<size_t> (i)];
+                        const spankernels_f::readPoint r = reads[gc][static_cast<size_t> (i)];
+                        const int row = g[gc].shift + i - r.offset;
                         const float newer = windows[gc][static_cast<size_t> (row * lanes + l)];
                         const float older = windows[gc][static_cast<size_t> ((row - 1) * lanes + l)];
-                        y = velmora::dsp::flushNonNormal ((newer - y) * weight[gc][static_cast<size_t> (i)] + older);
+                        y = velmora::dsp::flushNonNormal ((newer - y) * r.a + older);
                         ASSERT_EQ (bitsOf (out[static_cast<size_t> ((c * lanes + l) * n + i)]), bitsOf (y)) << name << ", group " << c << ", lane " << l << ", sample " << i;
                     }
                     EXPECT_EQ (bitsOf (state[static_cast<size_t> (c * lanes + l)]), bitsOf (y)) << name << ", group " << c << ", lane " << l;
