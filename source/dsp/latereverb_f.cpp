@@ -123,7 +123,8 @@ struct latereverb_f::WavefrontStage
     int readPos;
     int writePos;
     int depth;
-    // The least and greatest offset of `read` over the run (offsetRange).
+    // The least and greatest offset of `read` over the run, as the read
+    // points' kernel found them: once per array, not once per stage.
     int readLo;
     int readHi;
 
@@ -131,19 +132,6 @@ struct latereverb_f::WavefrontStage
     static WavefrontStage from (const modallpass_f& a, const float* in, float* out, const ReadPoint* read, const float* jitter) noexcept
     {
         return { a.buffer, in, out, read, jitter, a.gainBase, a.interp, a.depthSamples, a.size, a.readPos, a.writePos, a.depth, 0, 0 };
-    }
-
-    // Every stage that shares read points shares their range: it is found
-    // once per array, not once per stage.
-    static void offsetRange (const ReadPoint* read, int count, int& lo, int& hi) noexcept
-    {
-        lo = count > 0 ? read[0].offset : 0;
-        hi = lo;
-        for (int i = 1; i < count; ++i)
-        {
-            lo = read[i].offset < lo ? read[i].offset : lo;
-            hi = read[i].offset > hi ? read[i].offset : hi;
-        }
     }
 
     // Whether every read of the run lands on a sample written before the run:
@@ -895,10 +883,10 @@ void latereverb_f::fillModulation (int count)
         b.jitter[i] = n * noiseToCoefficient;
         b.negatedJitter[i] = -b.jitter[i];
     }
-    kernels->readPoints (depth, b.mod, false, b.readPlus, count);
-    kernels->readPoints (depth, b.mod, true, b.readMinus, count);
-    kernels->readPoints (tankDepth, b.mod, false, b.tankReadPlus, count);
-    kernels->readPoints (tankDepth, b.mod, true, b.tankReadMinus, count);
+    b.plusRange = kernels->readPoints (depth, b.mod, false, b.readPlus, count);
+    b.minusRange = kernels->readPoints (depth, b.mod, true, b.readMinus, count);
+    b.tankPlusRange = kernels->readPoints (tankDepth, b.mod, false, b.tankReadPlus, count);
+    b.tankMinusRange = kernels->readPoints (tankDepth, b.mod, true, b.tankReadMinus, count);
 }
 
 // Left chain: modulation sign alternates from -m, jitter always +j. Right
@@ -1077,20 +1065,18 @@ void latereverb_f::diffuseInput (int count)
         stages[2 * k + 1] = WavefrontStage::from (inputAllpassR[k], b.diffusedR[k], b.diffusedR[k + 1], b.readPlus, even ? b.negatedJitter : b.jitter);
     }
 
-    int plusLo, plusHi, minusLo, minusHi;
-    WavefrontStage::offsetRange (b.readPlus, count, plusLo, plusHi);
-    WavefrontStage::offsetRange (b.readMinus, count, minusLo, minusHi);
     for (int s = 0; s < 2 * numInputAllpasses; ++s)
     {
         WavefrontStage& stage = stages[s];
         const bool minus = stage.read == b.readMinus;
-        stage.readLo = minus ? minusLo : plusLo;
-        stage.readHi = minus ? minusHi : plusHi;
-        if (stage.depthSamples == depth)
-            continue;
-        kernels->readPoints (stage.depthSamples, b.mod, minus, b.ownReadPoints[s], count);
-        stage.read = b.ownReadPoints[s];
-        WavefrontStage::offsetRange (stage.read, count, stage.readLo, stage.readHi);
+        spankernels_f::offsetRange range = minus ? b.minusRange : b.plusRange;
+        if (stage.depthSamples != depth)
+        {
+            range = kernels->readPoints (stage.depthSamples, b.mod, minus, b.ownReadPoints[s], count);
+            stage.read = b.ownReadPoints[s];
+        }
+        stage.readLo = range.lo;
+        stage.readHi = range.hi;
     }
 
     // The tank all-passes' interpolators join as the last lanes.
@@ -1101,27 +1087,20 @@ void latereverb_f::diffuseInput (int count)
     for (int s = 0; s < 2 * numInputAllpasses; ++s)
         lanes[s] = stages[s];
     b.tankInterpolated = count > 0;
-    int tankPlusLo, tankPlusHi, tankMinusLo, tankMinusHi;
-    WavefrontStage::offsetRange (b.tankReadPlus, count, tankPlusLo, tankPlusHi);
-    WavefrontStage::offsetRange (b.tankReadMinus, count, tankMinusLo, tankMinusHi);
     for (int k = 0; k < numTankAllpasses; ++k)
     {
         const modallpass_f& a = *tank[k];
         b.tankRead[k] = tankPlus[k] ? b.tankReadPlus : b.tankReadMinus;
+        spankernels_f::offsetRange range = tankPlus[k] ? b.tankPlusRange : b.tankMinusRange;
         if (a.depthSamples != tankDepth)
         {
-            kernels->readPoints (a.depthSamples, b.mod, ! tankPlus[k], b.tankReadOwn[k], count);
+            range = kernels->readPoints (a.depthSamples, b.mod, ! tankPlus[k], b.tankReadOwn[k], count);
             b.tankRead[k] = b.tankReadOwn[k];
         }
         WavefrontStage& lane = lanes[tankLane + k];
         lane = WavefrontStage::from (a, nullptr, nullptr, b.tankRead[k], nullptr);
-        if (b.tankRead[k] == b.tankReadOwn[k])
-            WavefrontStage::offsetRange (lane.read, count, lane.readLo, lane.readHi);
-        else
-        {
-            lane.readLo = tankPlus[k] ? tankPlusLo : tankMinusLo;
-            lane.readHi = tankPlus[k] ? tankPlusHi : tankMinusHi;
-        }
+        lane.readLo = range.lo;
+        lane.readHi = range.hi;
         b.tankInterpolated = b.tankInterpolated && lane.readsOnlyOlderSamples (count);
     }
 

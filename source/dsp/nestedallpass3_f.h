@@ -82,13 +82,9 @@ public:
         int hi = 0;
         if (fits)
         {
-            kernels.readOffsets (depthSamples, mod, negate, offset, frac, n);
-            lo = hi = offset[0];
-            for (int i = 1; i < n; ++i)
-            {
-                lo = offset[i] < lo ? offset[i] : lo;
-                hi = offset[i] > hi ? offset[i] : hi;
-            }
+            const spankernels_f::offsetRange range = kernels.readOffsets (depthSamples, mod, negate, offset, frac, n);
+            lo = range.lo;
+            hi = range.hi;
         }
         // The read index leads the write index by 2 depth: offsets in
         // [2 depth - size1 + n, 2 depth - 1] read at least n samples back.

@@ -3,6 +3,7 @@
 #include "spankernels_f.h"
 
 #include <cfloat>
+#include <climits>
 
 #include <immintrin.h>
 

@@ -44,10 +44,17 @@ struct spankernels_f
     // The rows of an interpolator group's window: out[j * groupLanes + k] =
     // lanes[k][j] for j < n.
     void (*interleave) (const float* const* lanes, float* out, int n) noexcept;
+    // The least and greatest offset of a run's reads ({0, 0} for none).
+    struct offsetRange
+    {
+        int lo;
+        int hi;
+    };
+
     // modallpass_f::readPoint (depth, mod[i]), or of -mod[i] when negate.
-    void (*readPoints) (float depth, const float* mod, bool negate, readPoint* points, int n) noexcept;
+    offsetRange (*readPoints) (float depth, const float* mod, bool negate, readPoint* points, int n) noexcept;
     // The same read's offset and fraction frac (the older sample's weight).
-    void (*readOffsets) (float depth, const float* mod, bool negate, int* offset, float* frac, int n) noexcept;
+    offsetRange (*readOffsets) (float depth, const float* mod, bool negate, int* offset, float* frac, int n) noexcept;
     // modallpass_f::process after its interpolated read y, gain base + jitter:
     // stores w = gain y + in and gives y - gain w.
     void (*allpassAfterRead) (const float* y, const float* in, float base, const float* jitter, float* w, float* out, int n) noexcept;

@@ -285,8 +285,49 @@ inline void readOne (float depth, float m, int& offset, float& frac) noexcept
     frac = p - fl;
 }
 
-void readPoints (float depth, const float* __restrict mod, bool negate, spankernels_f::readPoint* __restrict points, int n) noexcept
+// The range of offsets seen so far, four lanes at a time (SSE2 has no
+// minimum or maximum of 32-bit integers: compares and masks); the limits of
+// int take nothing away.
+struct offsetLanes
 {
+    __m128i lo = _mm_set1_epi32 (INT_MAX);
+    __m128i hi = _mm_set1_epi32 (INT_MIN);
+
+    void take (__m128i x) noexcept
+    {
+        const __m128i below = _mm_cmpgt_epi32 (lo, x);
+        lo = _mm_or_si128 (_mm_and_si128 (below, x), _mm_andnot_si128 (below, lo));
+        const __m128i above = _mm_cmpgt_epi32 (x, hi);
+        hi = _mm_or_si128 (_mm_and_si128 (above, x), _mm_andnot_si128 (above, hi));
+    }
+
+    spankernels_f::offsetRange range (const int* rest, int count) const noexcept
+    {
+        alignas (16) int l[4];
+        alignas (16) int h[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (l), lo);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (h), hi);
+        spankernels_f::offsetRange r { l[0], h[0] };
+        for (int k = 1; k < 4; ++k)
+        {
+            r.lo = l[k] < r.lo ? l[k] : r.lo;
+            r.hi = h[k] > r.hi ? h[k] : r.hi;
+        }
+        for (int k = 0; k < count; ++k)
+        {
+            r.lo = rest[k] < r.lo ? rest[k] : r.lo;
+            r.hi = rest[k] > r.hi ? rest[k] : r.hi;
+        }
+        return r;
+    }
+};
+
+spankernels_f::offsetRange readPoints (float depth, const float* __restrict mod, bool negate, spankernels_f::readPoint* __restrict points, int n) noexcept
+{
+    if (n <= 0)
+        return { 0, 0 };
+    offsetLanes seen;
+    int rest[4];
     static_assert (sizeof (spankernels_f::readPoint) == 2 * sizeof (float));
     // sign * m is -m exactly.
     const float sign = negate ? -1.0f : 1.0f;
@@ -294,32 +335,42 @@ void readPoints (float depth, const float* __restrict mod, bool negate, spankern
     for (; i + 4 <= n; i += 4)
     {
         const readPair r = readFour (static_cast<double> (depth), sign, mod + i);
+        seen.take (r.offset);
         const __m128 offsets = _mm_castsi128_ps (r.offset);
         const __m128 weights = newerWeight (r.frac);
         auto* const out = reinterpret_cast<float*> (points + i);
         _mm_storeu_ps (out, _mm_unpacklo_ps (offsets, weights));
         _mm_storeu_ps (out + 4, _mm_unpackhi_ps (offsets, weights));
     }
+    int tail = 0;
     for (; i < n; ++i)
     {
         float frac;
         readOne (depth, sign * mod[i], points[i].offset, frac);
         points[i].a = static_cast<float> (1.0 - static_cast<double> (frac));
+        rest[tail++] = points[i].offset;
     }
+    return seen.range (rest, tail);
 }
 
-void readOffsets (float depth, const float* __restrict mod, bool negate, int* __restrict offset, float* __restrict frac, int n) noexcept
+spankernels_f::offsetRange readOffsets (float depth, const float* __restrict mod, bool negate, int* __restrict offset, float* __restrict frac, int n) noexcept
 {
+    if (n <= 0)
+        return { 0, 0 };
+    offsetLanes seen;
     const float sign = negate ? -1.0f : 1.0f;
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
         const readPair r = readFour (static_cast<double> (depth), sign, mod + i);
+        seen.take (r.offset);
         _mm_storeu_si128 (reinterpret_cast<__m128i*> (offset + i), r.offset);
         _mm_storeu_ps (frac + i, r.frac);
     }
+    const int tail = n - i;
     for (; i < n; ++i)
         readOne (depth, sign * mod[i], offset[i], frac[i]);
+    return seen.range (offset + n - tail, tail);
 }
 
 // What a modulated all-pass stores and passes on after its interpolator gave

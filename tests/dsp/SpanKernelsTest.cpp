@@ -59,8 +59,10 @@ TEST_P (SpanKernels, ReadPointsAreTheScalarReadPoints)
             std::vector<spankernels_f::readPoint> points (mod.size());
             std::vector<int> offsets (mod.size());
             std::vector<float> fracs (mod.size());
-            k.readPoints (depth, mod.data(), negate, points.data(), n);
-            k.readOffsets (depth, mod.data(), negate, offsets.data(), fracs.data(), n);
+            const spankernels_f::offsetRange pointRange = k.readPoints (depth, mod.data(), negate, points.data(), n);
+            const spankernels_f::offsetRange offsetRange = k.readOffsets (depth, mod.data(), negate, offsets.data(), fracs.data(), n);
+            int lo = 0;
+            int hi = 0;
             for (int i = 0; i < n; ++i)
             {
                 const float m = negate ? -mod[static_cast<size_t> (i)] : mod[static_cast<size_t> (i)];
@@ -72,8 +74,48 @@ TEST_P (SpanKernels, ReadPointsAreTheScalarReadPoints)
                 ASSERT_EQ (bitsOf (points[at].a), bitsOf (expected.a)) << name << ", m " << m;
                 ASSERT_EQ (offsets[at], expected.offset) << name << ", m " << m;
                 ASSERT_EQ (bitsOf (fracs[at]), bitsOf (frac)) << name << ", m " << m;
+                lo = i == 0 || expected.offset < lo ? expected.offset : lo;
+                hi = i == 0 || expected.offset > hi ? expected.offset : hi;
             }
+            EXPECT_EQ (pointRange.lo, lo) << name;
+            EXPECT_EQ (pointRange.hi, hi) << name;
+            EXPECT_EQ (offsetRange.lo, lo) << name;
+            EXPECT_EQ (offsetRange.hi, hi) << name;
         }
+    }
+}
+
+// The range of a run's offsets for every run length up to a few vectors, the
+// leftover reads included, and {0, 0} for no reads.
+TEST_P (SpanKernels, ReadOffsetRangesCoverEveryRunLength)
+{
+    const spankernels_f& k = expectedKernels();
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> spread (-1.0f, 1.0f);
+    std::vector<float> mod (19);
+    for (float& m : mod)
+        m = spread (rng);
+    for (int n = 0; n <= static_cast<int> (mod.size()); ++n)
+    {
+        std::vector<spankernels_f::readPoint> points (mod.size());
+        std::vector<int> offsets (mod.size());
+        std::vector<float> fracs (mod.size());
+        const spankernels_f::offsetRange a = k.readPoints (40.0f, mod.data(), false, points.data(), n);
+        const spankernels_f::offsetRange b = k.readOffsets (40.0f, mod.data(), true, offsets.data(), fracs.data(), n);
+        int loA = 0, hiA = 0, loB = 0, hiB = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const int pa = modallpass_f::readPoint (40.0f, mod[static_cast<size_t> (i)]).offset;
+            const int pb = modallpass_f::readPoint (40.0f, -mod[static_cast<size_t> (i)]).offset;
+            loA = i == 0 || pa < loA ? pa : loA;
+            hiA = i == 0 || pa > hiA ? pa : hiA;
+            loB = i == 0 || pb < loB ? pb : loB;
+            hiB = i == 0 || pb > hiB ? pb : hiB;
+        }
+        EXPECT_EQ (a.lo, loA) << n << " reads";
+        EXPECT_EQ (a.hi, hiA) << n << " reads";
+        EXPECT_EQ (b.lo, loB) << n << " reads, negated";
+        EXPECT_EQ (b.hi, hiB) << n << " reads, negated";
     }
 }
 
