@@ -737,8 +737,11 @@ void latereverb_f::gatherTaps (int count, bool beforeRun)
             // Sample j reads what was written a - 1 - j samples before the run.
             const int size = *from.nestedSize;
             const int writeIndex = *from.nestedIndex - from.lead - (beforeRun ? 0 : count);
-            int start = (writeIndex + 1 - a) % size;
-            if (start < 0)
+            // Below size, and at most a few lengths below 0 (the lead, the
+            // run and the age are each within about a line): additions
+            // rather than a division per row and run.
+            int start = writeIndex + 1 - a;
+            while (start < 0)
                 start += size;
             readLine (*from.nestedLine, size, start, out, count);
             continue;
@@ -1057,7 +1060,8 @@ void latereverb_f::diffuseInput (int count)
     SubBlock& b = subBlock;
     const float depth = inputAllpassL[0].depthSamples;
 
-    WavefrontStage stages[2 * numInputAllpasses];
+    // The input all-passes' stages, then the tank all-passes' interpolator lanes.
+    WavefrontStage stages[interpolatorLanes];
     for (int k = 0; k < numInputAllpasses; ++k)
     {
         const bool even = k % 2 == 0;
@@ -1083,9 +1087,7 @@ void latereverb_f::diffuseInput (int count)
     modallpass_f* const tank[numTankAllpasses] = { &tankAllpassL1, &tankAllpassL2, &tankAllpassR1, &tankAllpassR2 };
     const bool tankPlus[numTankAllpasses] = { true, false, false, true };
     const float tankDepth = tankAllpassL1.depthSamples;
-    WavefrontStage lanes[interpolatorLanes];
-    for (int s = 0; s < 2 * numInputAllpasses; ++s)
-        lanes[s] = stages[s];
+    WavefrontStage* const lanes = stages;
     b.tankInterpolated = count > 0;
     for (int k = 0; k < numTankAllpasses; ++k)
     {
@@ -1105,8 +1107,8 @@ void latereverb_f::diffuseInput (int count)
     }
 
     bool older = count > 0;
-    for (const WavefrontStage& stage : stages)
-        older = older && stage.readsOnlyOlderSamples (count);
+    for (int s = 0; s < tankLane; ++s)
+        older = older && stages[s].readsOnlyOlderSamples (count);
 
     float state[interpolatorLanes] = {};
     int ahead[interpolatorLanes];
