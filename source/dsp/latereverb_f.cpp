@@ -632,9 +632,12 @@ void latereverb_f::decayingAllpass (modallpass_f& a, int lane, const float* in, 
     const float* jitter = plus ? b.jitter : b.negatedJitter;
     if (b.tankInterpolated)
     {
-        float* const w = b.interpolatorStores;
-        kernels->decayingAfterRead (b.interpolated[tankLane + lane], in, a.gainBase, jitter, a.decay, w, out, count);
-        dsp::writeLine (a.buffer, a.size, a.writePos, w, count);
+        // Stored straight into the line, in the parts either side of its end.
+        const float* const y = b.interpolated[tankLane + lane];
+        const int first = count < a.size - a.writePos ? count : a.size - a.writePos;
+        kernels->decayingAfterRead (y, in, a.gainBase, jitter, a.decay, a.buffer + a.writePos, out, first);
+        if (first < count)
+            kernels->decayingAfterRead (y + first, in + first, a.gainBase, jitter + first, a.decay, a.buffer, out + first, count - first);
         // The run is shorter than the line (readsOnlyOlderSamples).
         a.writePos = a.writePos + count < a.size ? a.writePos + count : a.writePos + count - a.size;
         a.readPos = a.readPos + count < a.size ? a.readPos + count : a.readPos + count - a.size;
@@ -1045,8 +1048,11 @@ void latereverb_f::diffuseByStage (WavefrontStage* stages, const float* state, i
     for (int s = 0; s < 2 * numInputAllpasses; ++s)
     {
         WavefrontStage& stage = stages[s];
-        kernels->allpassAfterRead (b.interpolated[s], stage.in, stage.gainBase, stage.jitter, b.interpolatorStores, stage.out, count);
-        dsp::writeLine (stage.buffer, stage.size, stage.writePos, b.interpolatorStores, count);
+        // Stored straight into the line, in the parts either side of its end.
+        const int first = count < stage.size - stage.writePos ? count : stage.size - stage.writePos;
+        kernels->allpassAfterRead (b.interpolated[s], stage.in, stage.gainBase, stage.jitter, stage.buffer + stage.writePos, stage.out, first);
+        if (first < count)
+            kernels->allpassAfterRead (b.interpolated[s] + first, stage.in + first, stage.gainBase, stage.jitter + first, stage.buffer, stage.out + first, count - first);
         // The run is shorter than the line (readsOnlyOlderSamples).
         const int writePos = stage.writePos + count;
         stage.writePos = writePos < stage.size ? writePos : writePos - stage.size;

@@ -181,9 +181,8 @@ private:
         float tapL[subBlockLength];
         float tapR[subBlockLength];
         // Per interpolator lane (left input all-pass k at 2k, right k at 2k +
-        // 1, then the tank's), its outputs over the run; what a line stores.
+        // 1, then the tank's), its outputs over the run.
         float interpolated[interpolatorLanes][subBlockLength];
-        float interpolatorStores[subBlockLength];
         // The interpolator groups run together: each one's window, the
         // kernel's scratch, the read points of a group whose sweep is too
         // wide for a window; a lane's reads copied where they wrap round its
