@@ -96,19 +96,30 @@ public:
         }
 
         int r0 = readPos1;
-        for (int i = 0; i < n; ++i)
+        if (r0 - hi - 1 >= 0 && r0 + n - 1 - lo < size1)
         {
-            int r = r0 - offset[i];
-            if (r < 0)
-                r += size1;
-            int r1 = r - 1;
-            if (r1 < 0)
-                r1 += size1;
-            newer[i] = line1[r];
-            older[i] = line1[r1];
-            if (++r0 >= size1)
-                r0 = 0;
+            // Every read of the run, older ones included, lies before the end of the line.
+            const float* const at = line1 + r0;
+            for (int i = 0; i < n; ++i)
+            {
+                newer[i] = at[i - offset[i]];
+                older[i] = at[i - offset[i] - 1];
+            }
         }
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                int r = r0 - offset[i];
+                if (r < 0)
+                    r += size1;
+                int r1 = r - 1;
+                if (r1 < 0)
+                    r1 += size1;
+                newer[i] = line1[r];
+                older[i] = line1[r1];
+                if (++r0 >= size1)
+                    r0 = 0;
+            }
         float z2[chunk];
         float z3[chunk];
         float w1[chunk];
