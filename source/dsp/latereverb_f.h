@@ -149,6 +149,9 @@ private:
         float mod[subBlockLength];
         float jitter[subBlockLength];
         float negatedJitter[subBlockLength];
+        // The combs' feedback gains (the right comb takes the negated one).
+        float combFeedback[subBlockLength];
+        float negatedCombFeedback[subBlockLength];
         ReadPoint readPlus[subBlockLength];
         ReadPoint readMinus[subBlockLength];
         ReadPoint ownReadPoints[2 * numInputAllpasses][subBlockLength];
