@@ -14,9 +14,11 @@ constexpr double pi = 3.14159265358979323846;
 
 // Subnormals, infinities and NaN become +0; normal numbers and zeros of either
 // sign pass. Blocks apply it only at the points they name, so it stays cheap and
-// a bad value cannot circulate in a feedback path. Tested on the bits, without
-// a branch, since it runs dozens of times per sample; the result equals the
-// fpclassify test (FP_NORMAL or FP_ZERO pass) for every one of the 2^32 patterns.
+// a bad value cannot circulate in a feedback path. Tested on the bits, as a
+// branch that is nearly always predicted right: the value passes on at once,
+// and the recurrences it ends are never held up by the test. The result
+// equals the fpclassify test (FP_NORMAL or FP_ZERO pass) for every one of the
+// 2^32 patterns.
 inline float flushNonNormal (float x) noexcept
 {
     std::uint32_t bits;
@@ -24,10 +26,9 @@ inline float flushNonNormal (float x) noexcept
     const std::uint32_t magnitude = bits & 0x7fffffffu;
     // Normal magnitudes run from 0x00800000 to 0x7f7fffff.
     const bool keep = magnitude - 0x00800000u < 0x7f000000u || magnitude == 0;
-    const std::uint32_t kept = keep ? bits : 0u;
-    float y;
-    std::memcpy (&y, &kept, sizeof y);
-    return y;
+    if (__builtin_expect (! keep, 0))
+        return 0.0f;
+    return x;
 }
 
 // flushNonNormal as compares, so that loops over many samples vectorise: the

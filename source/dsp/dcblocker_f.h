@@ -21,7 +21,14 @@ struct dcblocker_f
         x1 = x;
         // Stored before the flush, on purpose, except that an infinity or NaN
         // would stay in the recursion for good and mute everything behind it.
-        y1 = std::isfinite (y) ? y : 0.0f;
+        // The test on the exponent's bits, as a branch nearly always predicted
+        // right, stays off y1's chain (a select there costs a trip through the
+        // integer unit every sample).
+        std::uint32_t bits;
+        std::memcpy (&bits, &y, sizeof bits);
+        y1 = y;
+        if (__builtin_expect ((bits & 0x7f800000u) == 0x7f800000u, 0))
+            y1 = 0.0f;
         return flushNonNormal (y);
     }
 

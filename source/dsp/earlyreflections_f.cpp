@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <xmmintrin.h>
 
 namespace velmora::dsp
 {
@@ -74,14 +75,14 @@ namespace
     // flushNonNormal as compares. Under denormals-are-zero a subnormal would
     // compare equal to 0 and stay; only arithmetic results, which flush-to-
     // zero never leaves subnormal, pass through here.
+    // Nearly always every lane passes: a predicted branch on that keeps the
+    // test off the filters' loop-carried chains.
     inline lanes4 flushed (lanes4 x) noexcept
     {
         const bits4 bits = (bits4) x;
         const lanes4 a = (lanes4) (bits & 0x7fffffff);
         const bits4 keep = ((a >= FLT_MIN) & (a <= FLT_MAX)) | (x == 0.0f);
-        // A branch the processor predicts, so the test stays off the
-        // filters' recurrences; the mask only where a lane is dropped.
-        if (__builtin_expect (__builtin_ia32_movmskps ((lanes4) keep) == 0xf, 1))
+        if (__builtin_expect (_mm_movemask_ps ((__m128) keep) == 0xf, 1))
             return x;
         return (lanes4) (bits & keep);
     }

@@ -349,8 +349,7 @@ void latereverb_f::rest (float* outL, float* outR, int count)
         const float s = (clampUnit (modLfo.next()) + n * noiseToModulation) * modulationDepth;
         modSmoother.process (s);
         j = n * noiseToCoefficient;
-        const float c = clampUnit (combLfo.next()) * combModDepth;
-        combSmoother.process (c);
+        combGain (combLfo, combSmoother);
     }
     tankAllpassL1.gain = tankAllpassL1.gainBase + j;
     tankAllpassL2.gain = tankAllpassL2.gainBase - j;
@@ -579,7 +578,7 @@ void latereverb_f::processSubBlock (const float* inL, const float* inR, float* o
         rows[k] = b.tapped[k];
     kernels->lateTapSums (rows, b.tapL, b.tapR, count);
 
-    finishSpan (*kernels, b.tapL, b.tapR, inL, inR, outL, outR, count);
+    finishSpan (*kernels, b.combFeedback, b.negatedCombFeedback, b.tapL, b.tapR, inL, inR, outL, outR, count);
 }
 
 // The cross chains stage by stage, then each side's input low-pass, fed with
@@ -598,22 +597,32 @@ void latereverb_f::crossDiffuse (int count)
         cL = b.crossL[k % 2];
         cR = b.crossR[k % 2];
     }
+    // One loop, so that the two low-passes' recurrences overlap.
     for (int i = 0; i < count; ++i)
+    {
         b.feedL[i] = inputLowpassL.process (tL[i] + crossFeed * cR[i]);
-    for (int i = 0; i < count; ++i)
         b.feedR[i] = inputLowpassR.process (tR[i] + crossFeed * cL[i]);
+    }
 }
 
 // feedback is the other half's end, feed the input side's share.
 void latereverb_f::runHalf (const TankHalf& h, const float* feedback, const float* feed, HalfSpans& s, int count)
 {
     const float* mod = subBlock.mod;
+    // Copies, so that the filters' states stay in registers: a store to s.x
+    // could otherwise alias them, and each sample would wait on memory.
+    biquadfilter_f loopAllpass = h.loopAllpass;
+    biquadfilter_f lowBoost = h.lowBoost;
+    onepole_f loopLowpass = h.loopLowpass;
     for (int i = 0; i < count; ++i)
     {
         const float fb = feedback[i];
-        const float u = (h.lowBoost.process (h.loopAllpass.process (fb)) * lowBoostShare + fb) * loopGain + feed[i];
-        s.x[i] = h.loopLowpass.process (u);
+        const float u = (lowBoost.process (loopAllpass.process (fb)) * lowBoostShare + fb) * loopGain + feed[i];
+        s.x[i] = loopLowpass.process (u);
     }
+    h.loopAllpass = loopAllpass;
+    h.lowBoost = lowBoost;
+    h.loopLowpass = loopLowpass;
     decayingAllpass (h.first, h.firstLane, s.x, s.y, h.plus, count);
     h.line1.gather (s.y, h.line1.size, s.x, count);
     h.line1.writeSpan (s.y, count);
@@ -870,25 +879,39 @@ void latereverb_f::prepareLateReads (int count) noexcept
 }
 
 // Noise, LFO, smoother and jitter for the sub-block, in the order a sample
-// draws them; the read offsets of the input all-passes for +m and -m.
+// draws them, then the input and tank all-passes' read points for +m and -m.
+// The comb modulation shares no state with them: it runs in the same loop, so
+// that its LFO and smoother overlap theirs.
 void latereverb_f::fillModulation (int count)
 {
     SubBlock& b = subBlock;
     const float depth = inputAllpassL[0].depthSamples;
     const float tankDepth = tankAllpassL1.depthSamples;
+    // The recurrences run on copies: the noise may call out for a new table,
+    // and members would then go round memory every sample, on their chains.
+    sinelfo_f lfo = modLfo;
+    onepole_f smoother = modSmoother;
+    sinelfo_f combSweep = combLfo;
+    onepole_f combSmoothing = combSmoother;
     for (int i = 0; i < count; ++i)
     {
         const float n = noise.next();
-        const float s = (clampUnit (modLfo.next()) + n * noiseToModulation) * modulationDepth;
+        const float s = (clampUnit (lfo.next()) + n * noiseToModulation) * modulationDepth;
         // Above a depth of about 0.92 the noise carries the smoothed value out
         // of [-1, 1], the window every modulated read supports (and at full
         // depth the smoother's gain above 1 alone can); the engine's depths
         // never reach that, so clamping changes none of its output.
-        const float m = clampUnit (modSmoother.process (s));
+        const float m = clampUnit (smoother.process (s));
         b.mod[i] = m;
         b.jitter[i] = n * noiseToCoefficient;
         b.negatedJitter[i] = -b.jitter[i];
+        b.combFeedback[i] = combGain (combSweep, combSmoothing);
+        b.negatedCombFeedback[i] = -b.combFeedback[i];
     }
+    modLfo = lfo;
+    modSmoother = smoother;
+    combLfo = combSweep;
+    combSmoother = combSmoothing;
     b.plusRange = kernels->readPoints (depth, b.mod, false, b.readPlus, count);
     b.minusRange = kernels->readPoints (depth, b.mod, true, b.readMinus, count);
     b.tankPlusRange = kernels->readPoints (tankDepth, b.mod, false, b.tankReadPlus, count);

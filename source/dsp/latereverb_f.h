@@ -149,6 +149,9 @@ private:
         float mod[subBlockLength];
         float jitter[subBlockLength];
         float negatedJitter[subBlockLength];
+        // The combs' feedback gains (the right comb takes the negated one).
+        float combFeedback[subBlockLength];
+        float negatedCombFeedback[subBlockLength];
         // The input and tank all-passes' read points for +m and -m, and
         // the range of each one's offsets over the sub-block.
         spankernels_f::offsetRange plusRange, minusRange, tankPlusRange, tankMinusRange;

@@ -289,6 +289,8 @@ void tankreverb_f::process (const float* inL, const float* inR, float* outL, flo
 }
 
 void tankreverb_f::finishSpan (const spankernels_f& kernels,
+                               const float* gain,
+                               const float* negatedGain,
                                const float* tapL,
                                const float* tapR,
                                const float* dryL,
@@ -298,8 +300,6 @@ void tankreverb_f::finishSpan (const spankernels_f& kernels,
                                int count) noexcept
 {
     constexpr int chunk = 64;
-    float gain[chunk];
-    float negatedGain[chunk];
     float combedL[chunk];
     float combedR[chunk];
     float wetL[chunk];
@@ -311,17 +311,14 @@ void tankreverb_f::finishSpan (const spankernels_f& kernels,
     for (int done = 0; done < count; done += chunk)
     {
         const int n = count - done < chunk ? count - done : chunk;
+        combL.feedForwardSpan (kernels, tapL + done, gain + done, combedL, n);
+        combR.feedForwardSpan (kernels, tapR + done, negatedGain + done, combedR, n);
+        // One loop, so that the two filters' recurrences overlap.
         for (int i = 0; i < n; ++i)
         {
-            gain[i] = combSmoother.process (clampUnit (combLfo.next()) * combModDepth);
-            negatedGain[i] = -gain[i];
-        }
-        combL.feedForwardSpan (kernels, tapL + done, gain, combedL, n);
-        combR.feedForwardSpan (kernels, tapR + done, negatedGain, combedR, n);
-        for (int i = 0; i < n; ++i)
             combedL[i] = outputFilterL.process (combedL[i]);
-        for (int i = 0; i < n; ++i)
             combedR[i] = outputFilterR.process (combedR[i]);
+        }
 
         wetDelayL.gather (combedL, wetDelayL.size, wetL, n);
         wetDelayL.writeSpan (combedL, n);

@@ -205,17 +205,30 @@ protected:
     // The parts both networks share: tank all-passes, output combs and predelays.
     void prepareTankAllpasses (int count) noexcept;
 
-    // finishSample over a run: the comb modulation first (it does not depend
-    // on the signal), then each stage over the whole run.
-    void finishSpan (const spankernels_f& kernels, const float* tapL, const float* tapR, const float* dryL, const float* dryR, float* outL, float* outR, int count) noexcept;
+    // finishSample over a run, each stage over the whole run, with the comb
+    // gains drawn ahead (combGain per sample, as the caller's modulation
+    // draws it) and negated for the right comb.
+    void finishSpan (const spankernels_f& kernels,
+                     const float* gain,
+                     const float* negatedGain,
+                     const float* tapL,
+                     const float* tapR,
+                     const float* dryL,
+                     const float* dryR,
+                     float* outL,
+                     float* outR,
+                     int count) noexcept;
+
+    // One sample's comb modulation from combLfo and combSmoother (or copies
+    // of them): the left comb's feedback.
+    float combGain (sinelfo_f& lfo, onepole_f& smoother) const noexcept { return smoother.process (clampUnit (lfo.next()) * combModDepth); }
 
     // Comb modulation, combs, output low-passes, predelays and the width mix:
     // the output stage both processes share. dryL/dryR are the inputs as the
     // dry path takes them.
     void finishSample (float tapL, float tapR, float dryL, float dryR, float* outL, float* outR) noexcept
     {
-        const float c = clampUnit (combLfo.next()) * combModDepth;
-        const float g = combSmoother.process (c);
+        const float g = combGain (combLfo, combSmoother);
         combL.setFeedback (g);
         combR.setFeedback (-g);
 

@@ -78,6 +78,38 @@ TEST (DcBlocker, RecoversFromNan)
         ASSERT_TRUE (std::isfinite (f.process (n % 2 == 0 ? 1.0f : -1.0f)));
 }
 
+// From rest y is the input itself: the recursion keeps every finite value as
+// it is (subnormals too, flushed only on the way out) and drops the rest.
+TEST (DcBlocker, RecursionKeepsEveryFiniteValueAndDropsTheRest)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float subnormal = std::numeric_limits<float>::denorm_min() * 5.0f;
+    const struct
+    {
+        float in;
+        float stored;
+        float out;
+    } rows[] = {
+        { inf, 0.0f, 0.0f },
+        { -inf, 0.0f, 0.0f },
+        { nan, 0.0f, 0.0f },
+        { -nan, 0.0f, 0.0f },
+        { std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max() },
+        { -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max() },
+        { subnormal, subnormal, 0.0f },
+        { -subnormal, -subnormal, 0.0f },
+        { 0.5f, 0.5f, 0.5f },
+    };
+    for (const auto& row : rows)
+    {
+        dcblocker_f f;
+        f.setCutoff (10.0f, 48000.0f);
+        EXPECT_EQ (f.process (row.in), row.out) << row.in;
+        EXPECT_EQ (f.y1, row.stored) << row.in;
+    }
+}
+
 TEST (DcBlocker, ClearZeroesState)
 {
     dcblocker_f f;
