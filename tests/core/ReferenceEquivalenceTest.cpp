@@ -516,19 +516,28 @@ TEST_F (ReferenceEquivalence, RestsWithinTheFloorWithAndWithoutFlushToZero)
 }
 
 // Every factory preset at 48 kHz, and every rate at a short, a long and the
-// shimmering preset, each with and without flush-to-zero.
-TEST_F (ReferenceEquivalenceSlow, RestsWithinTheFloorAtEveryPresetAndRate)
+// shimmering preset, with flush-to-zero and without: one test each, so the
+// two halves of this longest proof can run side by side.
+class ReferenceEquivalenceSlowRests : public velmora::testing::EveryKernelTable
+    , public ::testing::WithParamInterface<bool>
 {
+};
+INSTANTIATE_TEST_SUITE_P (Denormals,
+                          ReferenceEquivalenceSlowRests,
+                          ::testing::Bool(),
+                          [] (const ::testing::TestParamInfo<bool>& info)
+                          { return info.param ? "flushedToZero" : "kept"; });
+
+TEST_P (ReferenceEquivalenceSlowRests, WithinTheFloorAtEveryPresetAndRate)
+{
+    const bool flushToZero = GetParam();
     const int count = ReverbAudioProcessor().getPresetManager().getNumPresets();
     std::vector<FloorRestCase> cases;
-    for (bool flushToZero : { true, false })
-    {
-        for (int preset = 0; preset < count; ++preset)
-            cases.push_back ({ preset, 48000.0f, flushToZero, preset % 2 == 0 ? 512 : 32 });
-        for (float rate : { 22050.0f, 32000.0f, 44100.0f, 192000.0f })
-            for (int preset : { 1, 29, 33 })
-                cases.push_back ({ preset, rate, flushToZero, rate < 40000.0f ? 64 : 513 });
-    }
+    for (int preset = 0; preset < count; ++preset)
+        cases.push_back ({ preset, 48000.0f, flushToZero, preset % 2 == 0 ? 512 : 32 });
+    for (float rate : { 22050.0f, 32000.0f, 44100.0f, 192000.0f })
+        for (int preset : { 1, 29, 33 })
+            cases.push_back ({ preset, rate, flushToZero, rate < 40000.0f ? 64 : 513 });
     for (const auto& c : cases)
         expectRestWithinTheFloor (c, tables);
 }
