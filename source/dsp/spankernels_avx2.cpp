@@ -6,6 +6,7 @@
 #include <climits>
 
 #include <immintrin.h>
+#include <iterator>
 
 namespace velmora::dsp::avx2
 {

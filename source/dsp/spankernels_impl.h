@@ -223,17 +223,11 @@ void interpolatorGroups (const spankernels_f::interpolatorGroup* __restrict g, f
 
 void interpolators (const spankernels_f::interpolatorGroup* __restrict groups, int numGroups, float* __restrict state, float* __restrict rows, int n) noexcept
 {
-    static_assert (spankernels_f::maxInterpolatorGroups == 6);
-    switch (numGroups)
-    {
-        case 1: interpolatorGroups<1> (groups, state, rows, n); break;
-        case 2: interpolatorGroups<2> (groups, state, rows, n); break;
-        case 3: interpolatorGroups<3> (groups, state, rows, n); break;
-        case 4: interpolatorGroups<4> (groups, state, rows, n); break;
-        case 5: interpolatorGroups<5> (groups, state, rows, n); break;
-        case 6: interpolatorGroups<6> (groups, state, rows, n); break;
-        default: break;
-    }
+    using Groups = void (*) (const spankernels_f::interpolatorGroup*, float*, float*, int) noexcept;
+    static constexpr Groups byCount[] = { interpolatorGroups<1>, interpolatorGroups<2>, interpolatorGroups<3>, interpolatorGroups<4>, interpolatorGroups<5>, interpolatorGroups<6> };
+    static_assert (std::size (byCount) == spankernels_f::maxInterpolatorGroups);
+    if (numGroups >= 1 && numGroups <= spankernels_f::maxInterpolatorGroups)
+        byCount[numGroups - 1](groups, state, rows, n);
 }
 
 // Four reads at a time: the offset and fraction of modallpass_f::readPoint

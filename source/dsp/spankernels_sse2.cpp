@@ -4,6 +4,7 @@
 #include <climits>
 
 #include <immintrin.h>
+#include <iterator>
 
 #include <atomic>
 #include <cstdlib>

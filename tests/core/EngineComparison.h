@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../dsp/KernelPaths.h"
 #include "ParameterIds.h"
 #include "RestTolerance.h"
 #include "ReverbEngine.h"
@@ -118,8 +119,9 @@ struct Script
     std::vector<ParamChange> changes; // in frame order
     std::vector<RateChange> rateChanges; // in frame order
     bool inPlace = false;
-    // Called after every block of the engine under test, with the frame the block ended at.
-    std::function<void (const ReverbEngine& engine, int64_t endFrame)> inspect;
+    // Called after every block for each engine under test (`table`: its index in
+    // the tables compared), with the frame the block ended at.
+    std::function<void (size_t table, const ReverbEngine& engine, int64_t endFrame)> inspect;
     // Checked after every block (after inspect): true ends the script there.
     std::function<bool (int64_t endFrame)> finished;
 };
@@ -135,13 +137,14 @@ struct Mismatch
     int64_t differing = 0; // samples that differ in all
     int64_t restFrame = -1; // first frame of the block in which a rest first began
     double largestAfterRest = 0.0; // largest difference from there on
+    bool otherTable = false; // the late reverberator ran a table other than the one asked for
 };
 
 template <typename Engine>
 struct ScriptRunner
 {
     Engine engine;
-    std::vector<float> inL, inR, outL, outR;
+    std::vector<float> outL, outR;
 
     void start (const Script& s)
     {
@@ -150,18 +153,14 @@ struct ScriptRunner
             setParam (engine, param, value);
     }
 
-    void block (const Script& s, int64_t first, int n)
+    void block (const Script& s, const std::vector<float>& inL, const std::vector<float>& inR, int n)
     {
-        inL.resize ((size_t) n);
-        inR.resize ((size_t) n);
         outL.resize ((size_t) n);
         outR.resize ((size_t) n);
-        for (int i = 0; i < n; ++i)
-            s.signal (first + i, inL[(size_t) i], inR[(size_t) i]);
         if (s.inPlace)
         {
-            outL = inL;
-            outR = inR;
+            std::copy (inL.begin(), inL.begin() + n, outL.begin());
+            std::copy (inR.begin(), inR.begin() + n, outR.begin());
             engine.process (outL.data(), outR.data(), outL.data(), outR.data(), n);
         }
         else
@@ -171,67 +170,109 @@ struct ScriptRunner
     }
 };
 
-// Both engines are large (work buffers held inline): they live on the heap.
-inline Mismatch compareWithReference (const Script& s)
+// One engine per kernel table, run in lockstep beside a single reference, so the
+// reference renders once for all tables; each table's result on its own.
+// Every call into an engine holds its table: a reverberator takes one whenever
+// it is prepared. The engines are large (work buffers held inline): they live
+// on the heap.
+inline std::vector<Mismatch> compareWithReference (const Script& s, const std::vector<KernelTable>& tables)
 {
-    auto fast = std::make_unique<ScriptRunner<ReverbEngine>>();
+    struct UnderTest
+    {
+        std::unique_ptr<ScriptRunner<ReverbEngine>> runner;
+        velmora::test::RestTolerance tolerance;
+        Mismatch result;
+    };
+    std::vector<UnderTest> fast (tables.size());
+    for (size_t k = 0; k < tables.size(); ++k)
+    {
+        const UsingKernels use (tables[k]);
+        fast[k].runner = std::make_unique<ScriptRunner<ReverbEngine>>();
+        fast[k].runner->start (s);
+    }
     auto ref = std::make_unique<ScriptRunner<velmora::reference::ReverbEngine>>();
-    fast->start (s);
     ref->start (s);
 
-    Mismatch result;
-    velmora::test::RestTolerance tolerance;
+    std::vector<float> inL, inR;
     size_t nextChange = 0, nextRate = 0, nextBlock = 0;
-    const auto restsBegun = [&fast]
-    { return fast->engine.early.restsBegun + fast->engine.late.restsBegun; };
     for (int64_t frame = 0; frame < s.frames;)
     {
         while (nextRate < s.rateChanges.size() && s.rateChanges[nextRate].atFrame <= frame)
         {
             const float rate = s.rateChanges[nextRate++].sampleRate;
-            fast->engine.setSampleRate (rate);
+            for (size_t k = 0; k < tables.size(); ++k)
+            {
+                const UsingKernels use (tables[k]);
+                fast[k].runner->engine.setSampleRate (rate);
+            }
             ref->engine.setSampleRate (rate);
         }
         while (nextChange < s.changes.size() && s.changes[nextChange].atFrame <= frame)
         {
             const auto& c = s.changes[nextChange++];
-            setParam (fast->engine, c.param, c.value);
+            for (size_t k = 0; k < tables.size(); ++k)
+            {
+                const UsingKernels use (tables[k]);
+                setParam (fast[k].runner->engine, c.param, c.value);
+            }
             setParam (ref->engine, c.param, c.value);
         }
 
         const int size = s.blockSizes[nextBlock++ % s.blockSizes.size()];
         const int n = (int) std::min<int64_t> (size, s.frames - frame);
-        const int restsBefore = restsBegun();
-        fast->block (s, frame, n);
-        tolerance.blockRan (frame, restsBegun() != restsBefore);
-        ref->block (s, frame, n);
-        if (s.inspect)
-            s.inspect (fast->engine, frame + n);
-
+        inL.resize ((size_t) n);
+        inR.resize ((size_t) n);
         for (int i = 0; i < n; ++i)
+            s.signal (frame + i, inL[(size_t) i], inR[(size_t) i]);
+
+        for (size_t k = 0; k < tables.size(); ++k)
         {
-            for (int ch = 0; ch < 2; ++ch)
+            const UsingKernels use (tables[k]);
+            auto& engine = fast[k].runner->engine;
+            const int restsBefore = engine.early.restsBegun + engine.late.restsBegun;
+            fast[k].runner->block (s, inL, inR, n);
+            fast[k].tolerance.blockRan (frame, engine.early.restsBegun + engine.late.restsBegun != restsBefore);
+            if (engine.late.kernels != tables[k].kernels)
+                fast[k].result.otherTable = true;
+        }
+        ref->block (s, inL, inR, n);
+        if (s.inspect)
+            for (size_t k = 0; k < tables.size(); ++k)
+                s.inspect (k, fast[k].runner->engine, frame + n);
+
+        for (auto& f : fast)
+        {
+            for (int i = 0; i < n; ++i)
             {
-                const float got = ch == 0 ? fast->outL[(size_t) i] : fast->outR[(size_t) i];
-                const float expected = ch == 0 ? ref->outL[(size_t) i] : ref->outR[(size_t) i];
-                if (tolerance.accepts (got, expected))
-                    continue;
-                if (result.frame < 0)
+                for (int ch = 0; ch < 2; ++ch)
                 {
-                    result.frame = frame + i;
-                    result.channel = ch;
-                    result.got = got;
-                    result.expected = expected;
+                    const float got = ch == 0 ? f.runner->outL[(size_t) i] : f.runner->outR[(size_t) i];
+                    const float expected = ch == 0 ? ref->outL[(size_t) i] : ref->outR[(size_t) i];
+                    if (f.tolerance.accepts (got, expected))
+                        continue;
+                    if (f.result.frame < 0)
+                    {
+                        f.result.frame = frame + i;
+                        f.result.channel = ch;
+                        f.result.got = got;
+                        f.result.expected = expected;
+                    }
+                    ++f.result.differing;
                 }
-                ++result.differing;
             }
         }
         frame += n;
         if (s.finished && s.finished (frame))
             break;
     }
-    result.restFrame = tolerance.restFrame;
-    result.largestAfterRest = tolerance.largestAfterRest;
-    return result;
+
+    std::vector<Mismatch> results;
+    for (auto& f : fast)
+    {
+        f.result.restFrame = f.tolerance.restFrame;
+        f.result.largestAfterRest = f.tolerance.largestAfterRest;
+        results.push_back (f.result);
+    }
+    return results;
 }
 } // namespace velmora::testing

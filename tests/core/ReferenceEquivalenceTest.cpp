@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -141,27 +142,32 @@ std::vector<ParamChange> denseSizeAutomation (int64_t frames, int block, int pre
     return changes;
 }
 
-Mismatch expectIdentical (const Script& script, const std::string& name)
+// Every table's result, each failure naming its table.
+std::vector<Mismatch> expectIdentical (const Script& script, const std::vector<KernelTable>& tables, const std::string& name)
 {
-    const Mismatch m = compareWithReference (script);
-    EXPECT_EQ (m.frame, -1) << name << ": first difference at frame " << m.frame << " channel " << m.channel
-                            << ", got " << m.got << " expected " << m.expected << "; " << m.differing
-                            << " samples differ (first rest in the block from frame " << m.restFrame << ")";
-    return m;
+    const std::vector<Mismatch> results = compareWithReference (script, tables);
+    for (size_t k = 0; k < tables.size(); ++k)
+    {
+        const Mismatch& m = results[k];
+        EXPECT_EQ (m.frame, -1) << name << ", " << tables[k].name << " kernels: first difference at frame " << m.frame << " channel "
+                                << m.channel << ", got " << m.got << " expected " << m.expected << "; " << m.differing
+                                << " samples differ (first rest in the block from frame " << m.restFrame << ")";
+        EXPECT_FALSE (m.otherTable) << name << ": the late reverberator left the " << tables[k].name << " kernels";
+    }
+    return results;
 }
 } // namespace
 
-// Each case on the baseline kernels and on the widest ones this processor has.
-class ReferenceEquivalence : public velmora::testing::KernelPaths
+// Each case on the baseline kernels and on the widest ones this processor has,
+// one engine per table beside a single reference.
+class ReferenceEquivalence : public velmora::testing::EveryKernelTable
 {
 };
-class ReferenceEquivalenceSlow : public velmora::testing::KernelPaths
+class ReferenceEquivalenceSlow : public velmora::testing::EveryKernelTable
 {
 };
-VELMORA_ON_EVERY_KERNEL_PATH (ReferenceEquivalence);
-VELMORA_ON_EVERY_KERNEL_PATH (ReferenceEquivalenceSlow);
 
-TEST_P (ReferenceEquivalence, EveryFactoryPresetOnBurstsWithSilences)
+TEST_F (ReferenceEquivalence, EveryFactoryPresetOnBurstsWithSilences)
 {
     const int count = ReverbAudioProcessor().getPresetManager().getNumPresets();
     for (int index = 0; index < count; ++index)
@@ -172,11 +178,11 @@ TEST_P (ReferenceEquivalence, EveryFactoryPresetOnBurstsWithSilences)
         s.frames = 200000;
         s.signal = bursts;
         s.initial = presetValues (index);
-        expectIdentical (s, "preset " + std::to_string (index));
+        expectIdentical (s, tables, "preset " + std::to_string (index));
     }
 }
 
-TEST_P (ReferenceEquivalence, RatesAndBlockSizesWithAutomation)
+TEST_F (ReferenceEquivalence, RatesAndBlockSizesWithAutomation)
 {
     struct Case
     {
@@ -202,11 +208,11 @@ TEST_P (ReferenceEquivalence, RatesAndBlockSizesWithAutomation)
         s.signal = noiseWithNonFinite;
         s.initial = presetValues (0);
         s.changes = automation (s.frames, 4000, (uint64_t) c.rate);
-        expectIdentical (s, "rate " + std::to_string ((int) c.rate) + " block " + std::to_string (c.blocks[0]));
+        expectIdentical (s, tables, "rate " + std::to_string ((int) c.rate) + " block " + std::to_string (c.blocks[0]));
     }
 }
 
-TEST_P (ReferenceEquivalence, DenseSizeAndPredelayAutomationAndPresetSwitches)
+TEST_F (ReferenceEquivalence, DenseSizeAndPredelayAutomationAndPresetSwitches)
 {
     for (float rate : { 44100.0f, 48000.0f, 96000.0f, 192000.0f })
     {
@@ -219,12 +225,12 @@ TEST_P (ReferenceEquivalence, DenseSizeAndPredelayAutomationAndPresetSwitches)
             s.signal = noise;
             s.initial = presetValues (19);
             s.changes = denseSizeAutomation (s.frames, block, 5, (uint64_t) rate + (uint64_t) block);
-            expectIdentical (s, "dense, rate " + std::to_string ((int) rate) + " block " + std::to_string (block));
+            expectIdentical (s, tables, "dense, rate " + std::to_string ((int) rate) + " block " + std::to_string (block));
         }
     }
 }
 
-TEST_P (ReferenceEquivalence, RateChangesBetweenBlocks)
+TEST_F (ReferenceEquivalence, RateChangesBetweenBlocks)
 {
     Script s;
     s.blockSizes = { 256 };
@@ -233,12 +239,12 @@ TEST_P (ReferenceEquivalence, RateChangesBetweenBlocks)
     s.initial = presetValues (19);
     s.rateChanges = { { 30000, 96000.0f }, { 60000, 44100.0f }, { 90000, 192000.0f } };
     s.changes = automation (s.frames, 7000, 3);
-    expectIdentical (s, "rate changes");
+    expectIdentical (s, tables, "rate changes");
 }
 
 // Long runs over the full matrix of rates and block sizes: kept out of the
 // sanitizer pass.
-TEST_P (ReferenceEquivalenceSlow, FullMatrixOfRatesAndBlockSizes)
+TEST_F (ReferenceEquivalenceSlow, FullMatrixOfRatesAndBlockSizes)
 {
     const float rates[] = { 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f };
     const int blocks[] = { 1, 32, 64, 511, 512, 513, 4096 };
@@ -256,14 +262,14 @@ TEST_P (ReferenceEquivalenceSlow, FullMatrixOfRatesAndBlockSizes)
             s.signal = caseNumber % 2 ? bursts : noiseWithNonFinite;
             s.initial = presetValues (preset);
             s.changes = automation (s.frames, (int64_t) (rate * 0.1f), (uint64_t) caseNumber);
-            expectIdentical (s, "rate " + std::to_string ((int) rate) + " block " + std::to_string (block) + " preset " + std::to_string (preset));
+            expectIdentical (s, tables, "rate " + std::to_string ((int) rate) + " block " + std::to_string (block) + " preset " + std::to_string (preset));
         }
     }
 }
 
 // Long enough for the lines to fill and the changed lengths to be heard
 // through several passes of every line.
-TEST_P (ReferenceEquivalenceSlow, DenseSizeAndPredelayAutomationAndPresetSwitches)
+TEST_F (ReferenceEquivalenceSlow, DenseSizeAndPredelayAutomationAndPresetSwitches)
 {
     for (float rate : { 44100.0f, 48000.0f, 96000.0f, 192000.0f })
     {
@@ -279,13 +285,13 @@ TEST_P (ReferenceEquivalenceSlow, DenseSizeAndPredelayAutomationAndPresetSwitche
                 s.initial = presetValues (34);
                 // every: blocks between changes; a preset switch every fourth change.
                 s.changes = denseSizeAutomation (s.frames, block * every, 4, (uint64_t) (rate + (float) block + (float) every));
-                expectIdentical (s, "dense, rate " + std::to_string ((int) rate) + " block " + std::to_string (block) + " every " + std::to_string (every));
+                expectIdentical (s, tables, "dense, rate " + std::to_string ((int) rate) + " block " + std::to_string (block) + " every " + std::to_string (every));
             }
         }
     }
 }
 
-TEST_P (ReferenceEquivalenceSlow, OneMinuteOfEachSignal)
+TEST_F (ReferenceEquivalenceSlow, OneMinuteOfEachSignal)
 {
     const std::pair<const char*, void (*) (int64_t, float&, float&)> signals[] = {
         { "noise", noise },
@@ -302,7 +308,7 @@ TEST_P (ReferenceEquivalenceSlow, OneMinuteOfEachSignal)
         s.signal = signal;
         s.initial = presetValues (34);
         s.changes = automation (s.frames, 48000, 11);
-        expectIdentical (s, name);
+        expectIdentical (s, tables, name);
     }
 }
 
@@ -329,9 +335,10 @@ struct RestRecord
     bool restedAgain = false;
 };
 
-void expectRestAndWake (const RestCase& c)
+void expectRestAndWake (const RestCase& c, const std::vector<KernelTable>& tables)
 {
-    RestRecord record;
+    // Each engine under test on its own: they rest on their own state.
+    std::vector<RestRecord> records (tables.size());
     Script s;
     s.sampleRate = c.rate;
     s.blockSizes = c.blocks;
@@ -348,8 +355,9 @@ void expectRestAndWake (const RestCase& c)
         else if (frame == wake)
             l = 0.25f;
     };
-    s.inspect = [&record, wake] (const ReverbEngine& e, int64_t end)
+    s.inspect = [&records, wake] (size_t table, const ReverbEngine& e, int64_t end)
     {
+        RestRecord& record = records[table];
         const bool resting = e.early.resting && e.late.resting;
         if (resting && record.firstRest < 0)
             record.firstRest = end;
@@ -359,16 +367,21 @@ void expectRestAndWake (const RestCase& c)
             record.restedAgain = true;
     };
 
-    expectIdentical (s, c.name);
-    EXPECT_GT (record.firstRest, 0) << c.name << ": never rested";
-    EXPECT_LT (record.firstRest, c.wake) << c.name << ": rested only after the wake-up";
-    EXPECT_FALSE (record.restingAfterWake) << c.name << ": still resting after the impulse";
-    EXPECT_TRUE (record.restedAgain) << c.name << ": did not rest again";
+    expectIdentical (s, tables, c.name);
+    for (size_t k = 0; k < tables.size(); ++k)
+    {
+        const RestRecord& record = records[k];
+        const std::string name = std::string (c.name) + ", " + tables[k].name + " kernels";
+        EXPECT_GT (record.firstRest, 0) << name << ": never rested";
+        EXPECT_LT (record.firstRest, c.wake) << name << ": rested only after the wake-up";
+        EXPECT_FALSE (record.restingAfterWake) << name << ": still resting after the impulse";
+        EXPECT_TRUE (record.restedAgain) << name << ": did not rest again";
+    }
 }
 } // namespace
 
 // The small room reaches exact silence soonest (about ten seconds).
-TEST_P (ReferenceEquivalence, SilenceRestsAndWakesOnTheExactSample)
+TEST_F (ReferenceEquivalence, SilenceRestsAndWakesOnTheExactSample)
 {
     expectRestAndWake ({ "small room, 48 kHz, 37-frame blocks",
                          1,
@@ -376,10 +389,11 @@ TEST_P (ReferenceEquivalence, SilenceRestsAndWakesOnTheExactSample)
                          { 37 },
                          560003,
                          1150000,
-                         { { 500000, stereoWidth, 70.0f }, { 530000, lateDamping, 5000.0f } } });
+                         { { 500000, stereoWidth, 70.0f }, { 530000, lateDamping, 5000.0f } } },
+                       tables);
 }
 
-TEST_P (ReferenceEquivalenceSlow, SilenceRestsAndWakesAcrossPresetsAndBlocks)
+TEST_F (ReferenceEquivalenceSlow, SilenceRestsAndWakesAcrossPresetsAndBlocks)
 {
     const RestCase cases[] = {
         { "small room, 48 kHz, 512, room sizes moved at rest", 1, 48000.0f, { 512 }, 600001, 1300000, { { 540000, lateRoomSize, 40.0f }, { 560000, earlyRoomSize, 60.0f } } },
@@ -388,13 +402,13 @@ TEST_P (ReferenceEquivalenceSlow, SilenceRestsAndWakesAcrossPresetsAndBlocks)
         { "small room (dark), 48 kHz, 513", 3, 48000.0f, { 513 }, 700001, 1400000, {} },
     };
     for (const auto& c : cases)
-        expectRestAndWake (c);
+        expectRestAndWake (c, tables);
 }
 
 // Hosts run the plug-in with denormals flushed and treated as zero: the same
 // arithmetic, other results. Both engines under that mode, over a decaying
 // tail and a wake-up.
-TEST_P (ReferenceEquivalence, UnderFlushToZero)
+TEST_F (ReferenceEquivalence, UnderFlushToZero)
 {
     juce::ScopedNoDenormals flushToZero;
     for (int preset : { 0, 28 })
@@ -406,7 +420,7 @@ TEST_P (ReferenceEquivalence, UnderFlushToZero)
         s.signal = bursts;
         s.initial = presetValues (preset);
         s.changes = automation (s.frames, 9000, 5);
-        expectIdentical (s, "flush to zero, preset " + std::to_string (preset));
+        expectIdentical (s, tables, "flush to zero, preset " + std::to_string (preset));
     }
 }
 
@@ -425,7 +439,7 @@ struct FloorRestCase
     int block;
 };
 
-void expectRestWithinTheFloor (const FloorRestCase& c)
+void expectRestWithinTheFloor (const FloorRestCase& c, const std::vector<KernelTable>& tables)
 {
     const std::string name = "preset " + std::to_string (c.preset) + ", " + std::to_string ((int) c.rate) + " Hz, block "
                              + std::to_string (c.block) + (c.flushToZero ? ", flush to zero" : "");
@@ -433,12 +447,18 @@ void expectRestWithinTheFloor (const FloorRestCase& c)
     if (c.flushToZero)
         flushToZero.emplace();
 
+    static constexpr int64_t notYet = std::numeric_limits<int64_t>::max();
+    // The engines under test rest on their own state; the impulse comes once
+    // every one of them rests, so each is seen to rest and to wake.
     struct Progress
     {
-        int64_t wake = std::numeric_limits<int64_t>::max();
-        bool awake = true;
+        int64_t wake = notYet;
+        std::vector<int64_t> rested; // end of the block after which each engine first rested
+        std::vector<bool> awake;
     };
     auto progress = std::make_shared<Progress>();
+    progress->rested.assign (tables.size(), notYet);
+    progress->awake.assign (tables.size(), true);
     const auto burst = (int64_t) (c.rate * 0.25f);
     // Not always on a block boundary, at a different distance into the rest for each case.
     const int64_t wakeDelay = 1000 + (c.preset * 131 + c.block) % 700;
@@ -452,30 +472,38 @@ void expectRestWithinTheFloor (const FloorRestCase& c)
     {
         l = r = 0.0f;
         const int64_t w = progress->wake;
-        const bool woken = w != std::numeric_limits<int64_t>::max(); // no sum with the "not yet" mark
+        const bool woken = w != notYet; // no sum with the "not yet" mark
         if (frame < burst || (woken && frame >= w + 2000 && frame < w + 2000 + burst))
             noise (frame, l, r);
         else if (frame == w)
             l = 0.25f;
     };
-    s.inspect = [progress, wakeDelay, &c] (const ReverbEngine& e, int64_t end)
+    s.inspect = [progress, wakeDelay, &c] (size_t table, const ReverbEngine& e, int64_t end)
     {
-        if (progress->wake == std::numeric_limits<int64_t>::max() && e.early.resting && e.late.resting)
+        if (progress->rested[table] == notYet && e.early.resting && e.late.resting)
+            progress->rested[table] = end;
+        if (progress->wake == notYet
+            && std::none_of (progress->rested.begin(), progress->rested.end(), [] (int64_t r)
+                             { return r == notYet; }))
             progress->wake = end + wakeDelay;
         if (progress->wake < end && end <= progress->wake + c.block && (e.early.resting || e.late.resting))
-            progress->awake = false;
+            progress->awake[table] = false;
     };
     s.finished = [progress, burst, &c] (int64_t end)
-    { return progress->wake < std::numeric_limits<int64_t>::max() && end > progress->wake + 2000 + burst + (int64_t) c.rate; };
+    { return progress->wake < notYet && end > progress->wake + 2000 + burst + (int64_t) c.rate; };
 
-    const Mismatch m = expectIdentical (s, name);
-    EXPECT_GE (m.restFrame, 0) << name << ": never rested";
-    EXPECT_LT (progress->wake, std::numeric_limits<int64_t>::max()) << name << ": the late reverberator never rested";
-    EXPECT_TRUE (progress->awake) << name << ": still resting after the impulse";
+    const std::vector<Mismatch> results = expectIdentical (s, tables, name);
+    for (size_t k = 0; k < tables.size(); ++k)
+    {
+        const std::string on = name + ", " + tables[k].name + " kernels";
+        EXPECT_GE (results[k].restFrame, 0) << on << ": never rested";
+        EXPECT_LT (progress->rested[k], notYet) << on << ": the late reverberator never rested";
+        EXPECT_TRUE (progress->awake[k]) << on << ": still resting after the impulse";
+    }
 }
 } // namespace
 
-TEST_P (ReferenceEquivalence, RestsWithinTheFloorWithAndWithoutFlushToZero)
+TEST_F (ReferenceEquivalence, RestsWithinTheFloorWithAndWithoutFlushToZero)
 {
     const FloorRestCase cases[] = {
         { 1, 48000.0f, true, 37 },
@@ -484,23 +512,32 @@ TEST_P (ReferenceEquivalence, RestsWithinTheFloorWithAndWithoutFlushToZero)
         { 3, 32000.0f, true, 32 },
     };
     for (const auto& c : cases)
-        expectRestWithinTheFloor (c);
+        expectRestWithinTheFloor (c, tables);
 }
 
 // Every factory preset at 48 kHz, and every rate at a short, a long and the
-// shimmering preset, each with and without flush-to-zero.
-TEST_P (ReferenceEquivalenceSlow, RestsWithinTheFloorAtEveryPresetAndRate)
+// shimmering preset, with flush-to-zero and without: one test each, so the
+// two halves of this longest proof can run side by side.
+class ReferenceEquivalenceSlowRests : public velmora::testing::EveryKernelTable
+    , public ::testing::WithParamInterface<bool>
 {
+};
+INSTANTIATE_TEST_SUITE_P (Denormals,
+                          ReferenceEquivalenceSlowRests,
+                          ::testing::Bool(),
+                          [] (const ::testing::TestParamInfo<bool>& info)
+                          { return info.param ? "flushedToZero" : "kept"; });
+
+TEST_P (ReferenceEquivalenceSlowRests, WithinTheFloorAtEveryPresetAndRate)
+{
+    const bool flushToZero = GetParam();
     const int count = ReverbAudioProcessor().getPresetManager().getNumPresets();
     std::vector<FloorRestCase> cases;
-    for (bool flushToZero : { true, false })
-    {
-        for (int preset = 0; preset < count; ++preset)
-            cases.push_back ({ preset, 48000.0f, flushToZero, preset % 2 == 0 ? 512 : 32 });
-        for (float rate : { 22050.0f, 32000.0f, 44100.0f, 192000.0f })
-            for (int preset : { 1, 29, 33 })
-                cases.push_back ({ preset, rate, flushToZero, rate < 40000.0f ? 64 : 513 });
-    }
+    for (int preset = 0; preset < count; ++preset)
+        cases.push_back ({ preset, 48000.0f, flushToZero, preset % 2 == 0 ? 512 : 32 });
+    for (float rate : { 22050.0f, 32000.0f, 44100.0f, 192000.0f })
+        for (int preset : { 1, 29, 33 })
+            cases.push_back ({ preset, rate, flushToZero, rate < 40000.0f ? 64 : 513 });
     for (const auto& c : cases)
-        expectRestWithinTheFloor (c);
+        expectRestWithinTheFloor (c, tables);
 }
