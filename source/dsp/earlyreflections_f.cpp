@@ -674,7 +674,7 @@ void earlyreflections_f::processSpan (const float* inL, const float* inR, float*
         {
             const bool partial = p == 2 || p >= count + 2;
             const onepoleLanes before = filters;
-            filtered = filters.process (__builtin_shuffle (passed, filtered, bits4 { 2, 3, 4, 5 }));
+            filtered = filters.process (__builtin_shufflevector (passed, filtered, 2, 3, 4, 5));
             if (partial)
                 filters.restore (before, p == 2 ? upperLanes : lowerLanes);
             if (p >= 3)
@@ -692,7 +692,7 @@ void earlyreflections_f::processSpan (const float* inL, const float* inR, float*
             const lanes4 wetIn { second ? wetL[p - 1] : 0.0f, second ? wetR[p - 1] : 0.0f, 0.0f, 0.0f };
             const lanes4 mixed = wetIn * same + passed * cross;
             const biquadLanes before = allpasses;
-            passed = allpasses.process (__builtin_shuffle (in, mixed, bits4 { 0, 1, 4, 5 }));
+            passed = allpasses.process (__builtin_shufflevector (in, mixed, 0, 1, 4, 5));
             if (! first || ! second)
                 allpasses.restore (before, first ? upperLanes : lowerLanes);
         }
